@@ -1,0 +1,18 @@
+// The doubles nearest to pi and pi/2, shared by both transforms.
+#ifndef DCT_CONSTANTS_H
+#define DCT_CONSTANTS_H
+
+#include <cstdint>
+#include <limits>
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kHalfPi = 1.5707963267948966;
+
+// What a transform leaves when it cannot run: NaN in every value.
+inline void FillWithNaN(double* values, std::int32_t N)
+{
+    for (std::int32_t k = 0; k < N; ++k)
+        values[k] = std::numeric_limits<double>::quiet_NaN();
+}
+
+#endif

@@ -1,0 +1,18 @@
+// The clock and the number text the console benchmark is built on.
+#ifndef DRIVER_PLATFORM_H
+#define DRIVER_PLATFORM_H
+
+#include <cstdint>
+
+// Milliseconds from a monotonic clock, as an unsigned 32-bit count that wraps around.
+std::uint32_t TickCount();
+
+// Seconds between two tick readings, true across a wrap of the counter, held as a float.
+float ElapsedSeconds(std::uint32_t start, std::uint32_t end);
+
+// Writes value into buffer (size bytes) as zero-terminated text with the given number of
+// significant digits, as "%.*g" would: 0.5, -0.70710678, 1.3107e+05, 1e-15.
+// False, with an empty text, when it does not fit.
+bool NumberText(double value, int digits, char* buffer, int size);
+
+#endif
