@@ -1,0 +1,102 @@
+// The millisecond tick, the elapsed-time arithmetic and the significant-digit number text.
+#include "driver/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string Text(double value, int digits)
+{
+    char buffer[256];
+    EXPECT_TRUE(NumberText(value, digits, buffer, sizeof buffer));
+    return buffer;
+}
+
+}  // namespace
+
+TEST(NumberText, WritesTheGivenNumberOfSignificantDigits)
+{
+    const struct {
+        double value;
+        int digits;
+        const char* text;
+    } cases[] = {
+        {0.0, 5, "0"},
+        {1.0, 5, "1"},
+        {7.0, 5, "7"},
+        {0.5, 8, "0.5"},
+        {1.5, 8, "1.5"},
+        {-0.70710678118654757, 8, "-0.70710678"},
+        {-3.15432202, 8, "-3.154322"},
+        {-0.22417076458, 8, "-0.22417076"},
+        {-8.8817841970012523e-16, 8, "-8.8817842e-16"},
+        {1e-15, 8, "1e-15"},
+        {99999.0, 5, "99999"},
+        {131071.0, 5, "1.3107e+05"},
+        {65535.0, 5, "65535"},
+        {1048575.0, 5, "1.0486e+06"},
+        {1023.5, 8, "1023.5"},
+        {static_cast<double>(0.016f), 8, "0.016000001"},
+        {static_cast<double>(0.0f), 8, "0"},
+        {-0.0, 8, "-0"},
+        {1e300, 8, "1e+300"},
+        {std::numeric_limits<double>::infinity(), 8, "inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Text(c.value, c.digits), c.text);
+    }
+}
+
+TEST(NumberText, ReportsABufferTooSmallWithAnEmptyText)
+{
+    char buffer[4] = "xyz";
+    EXPECT_FALSE(NumberText(-0.70710678118654757, 8, buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
+    EXPECT_TRUE(NumberText(0.5, 8, buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "0.5");
+    EXPECT_FALSE(NumberText(1.0, 8, buffer, 0));
+}
+
+TEST(ElapsedSeconds, GivesTheTrueDifferenceAcrossAWrapOfTheCounter)
+{
+    const std::uint32_t top = std::numeric_limits<std::uint32_t>::max();
+    const struct {
+        std::uint32_t start, end;
+        float seconds;
+    } cases[] = {
+        {0, 0, 0.0f},
+        {1000, 1016, 0.016f},
+        {top - 5, 10, 0.016f},       // just below 2^32, then just above
+        {top, 0, 0.001f},
+        {4294000000u, 33000u, 1000.296f},
+        {0, top, 4294967.295f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " -> " + std::to_string(c.end));
+        EXPECT_EQ(ElapsedSeconds(c.start, c.end), c.seconds);
+    }
+}
+
+// What is printed is the float, widened: 16 ms shows as 0.016000001, not 0.016.
+TEST(ElapsedSeconds, IsKeptAsAFloat)
+{
+    EXPECT_EQ(Text(ElapsedSeconds(0, 16), 8), "0.016000001");
+    EXPECT_EQ(Text(ElapsedSeconds(0, 1500), 8), "1.5");
+}
+
+TEST(TickCount, CountsMilliseconds)
+{
+    const std::uint32_t before = TickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::uint32_t elapsed = TickCount() - before;
+    EXPECT_GE(elapsed, 29u);  // both readings are cut down to whole milliseconds
+    EXPECT_LT(elapsed, 30000u);
+}
