@@ -1,0 +1,155 @@
+// End-to-end runs of the real program: piped answers in, the whole console text out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+const std::string kTimeLabel = "Time of computing: ";
+
+// The time varies from run to run: each "Time of computing: <number> s." becomes "<t>".
+std::string MaskTimes(std::string text)
+{
+    for (std::size_t at = text.find(kTimeLabel); at != std::string::npos;
+         at = text.find(kTimeLabel, at + 1)) {
+        const std::size_t from = at + kTimeLabel.size();
+        const std::size_t to = text.find(" s.", from);
+        if (to == std::string::npos)
+            break;
+        text.replace(from, to - from, "<t>");
+    }
+    return text;
+}
+
+ProgramRun RunBenchmark(const std::string& input)
+{
+    ProgramRun run = RunProgram(DCT_BENCHMARK_PATH, input);
+    run.output = MaskTimes(run.output);
+    return run;
+}
+
+const std::string kLengthPrompt = "Length of Array:\n";
+const std::string kRepeatPrompt = "Number of repeats (from 5000 to 500000):\n";
+
+std::string Closing(const std::string& message)
+{
+    return "\n" + message + "\n\nPush Enter for Exit\n";
+}
+
+std::string Phase(const std::string& name, const std::string& lines)
+{
+    return "Push Enter for make " + name + " DCT\nStart computing\n" + lines +
+           "\nFinish computing\n\nTime of computing: <t> s.\n\n";
+}
+
+const std::string kSymbols = Closing("Was input symbols");
+const std::string kNotPower = Closing("Length of Array not power of 2");
+const std::string kExit = "Push Enter for Exit\n";
+
+const std::string kRunOfTwo = kLengthPrompt + kRepeatPrompt + "Linear Array:\n0\n1\n\n" +
+                              Phase("Slow", "0.5\n-0.70710678\n") +
+                              Phase("Fast", "0.5\n-0.70710678\n") + kExit;
+
+}  // namespace
+
+TEST(Transcript, RunsTheWholeDialogueForTwoAndFour)
+{
+    const struct {
+        const char* name;
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"N = 2", "2\n1\n\n\n\n",
+         "Length of Array:\n"
+         "Number of repeats (from 5000 to 500000):\n"
+         "Linear Array:\n0\n1\n\n"
+         "Push Enter for make Slow DCT\nStart computing\n0.5\n-0.70710678\n\n"
+         "Finish computing\n\nTime of computing: <t> s.\n\n"
+         "Push Enter for make Fast DCT\nStart computing\n0.5\n-0.70710678\n\n"
+         "Finish computing\n\nTime of computing: <t> s.\n\n"
+         "Push Enter for Exit\n"},
+        {"N = 4", "4\n5000\n\n\n\n",
+         kLengthPrompt + kRepeatPrompt + "Linear Array:\n0\n1\n2\n3\n\n" +
+             Phase("Slow", "1.5\n-3.154322\n-8.8817842e-16\n-0.22417076\n") +
+             Phase("Fast", "1.5\n-3.154322\n0\n-0.22417076\n") + kExit},
+        {"a repeat count outside the prompt's range", "2\n7\n\n\n\n", kRunOfTwo},
+        {"answers ending in CRLF", "2\r\n1\r\n\r\n\r\n\r\n", kRunOfTwo},
+        {"leading zeros", "0002\n0001\n\n\n\n", kRunOfTwo},
+        {"text typed before Enter is used up by the later waits", "2\n1\nabc", kRunOfTwo},
+        {"input ends after the two answers", "2\n1\n", kRunOfTwo},
+        {"an empty repeat count runs no transform", "4\n\n\n\n\n",
+         kLengthPrompt + kRepeatPrompt + "Linear Array:\n0\n1\n2\n3\n\n" +
+             Phase("Slow", "0\n1\n2\n3\n") + Phase("Fast", "0\n1\n2\n3\n") + kExit},
+        {"input ends after the length", "4\n",
+         kLengthPrompt + kRepeatPrompt + "Linear Array:\n0\n1\n2\n3\n\n" +
+             Phase("Slow", "0\n1\n2\n3\n") + Phase("Fast", "0\n1\n2\n3\n") + kExit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunBenchmark(c.input);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+TEST(Transcript, AnswersBadInputWithItsFixedMessages)
+{
+    const std::string longLine(300, '1');
+    const struct {
+        const char* name;
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"no input at all", "", kLengthPrompt + kNotPower},
+        {"an empty length", "\n\n", kLengthPrompt + kNotPower},
+        {"length 0", "0\n\n", kLengthPrompt + kNotPower},
+        {"length 1", "1\n\n", kLengthPrompt + kNotPower},
+        {"length 3", "3\n\n", kLengthPrompt + kNotPower},
+        {"length 1000", "1000\n\n", kLengthPrompt + kNotPower},
+        {"letters", "abc\n\n", kLengthPrompt + kSymbols},
+        {"a leading space", " 8\n\n", kLengthPrompt + kSymbols},
+        {"a trailing space", "8 \n\n", kLengthPrompt + kSymbols},
+        {"a plus sign", "+8\n\n", kLengthPrompt + kSymbols},
+        {"a minus sign", "-8\n\n", kLengthPrompt + kSymbols},
+        {"an accented letter", "8\xc3\xa9\n\n", kLengthPrompt + kSymbols},
+        {"a NUL byte", std::string("8\0\n\n", 4), kLengthPrompt + kSymbols},
+        {"a lone carriage return", "8\r8\n\n", kLengthPrompt + kSymbols},
+        {"a length past 2147483647", "2147483648\n\n", kLengthPrompt + kSymbols},
+        {"a length that wraps to 2 in 32 bits", "4294967298\n\n", kLengthPrompt + kSymbols},
+        {"an overlong line", longLine + "\n\n", kLengthPrompt + kSymbols},
+        {"letters for the repeat count", "8\nmany\n\n", kLengthPrompt + kRepeatPrompt + kSymbols},
+        {"a repeat count with a space", "8\n 5000\n\n", kLengthPrompt + kRepeatPrompt + kSymbols},
+        {"a repeat count with a sign", "8\n+5000\n\n", kLengthPrompt + kRepeatPrompt + kSymbols},
+        {"a repeat count past 2147483647", "8\n99999999999\n\n",
+         kLengthPrompt + kRepeatPrompt + kSymbols},
+        {"an overlong repeat count", "8\n" + longLine + "\n\n",
+         kLengthPrompt + kRepeatPrompt + kSymbols},
+        {"a rejected length, then input ends", "abc", kLengthPrompt + kSymbols},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunBenchmark(c.input);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+// The ramp keeps five significant digits, so its values past 99999 lose their last digits.
+TEST(Transcript, PrintsALargeRampWithFiveSignificantDigits)
+{
+    const ProgramRun run = RunBenchmark("131072\n\n");
+    EXPECT_EQ(run.status, 0);
+    const std::string heading = "Linear Array:\n";
+    std::size_t at = run.output.find(heading) + heading.size();
+    std::vector<std::string> ramp;
+    for (std::size_t end; (end = run.output.find('\n', at)) != at; at = end + 1)
+        ramp.push_back(run.output.substr(at, end - at));
+    ASSERT_EQ(ramp.size(), 131072u);
+    EXPECT_EQ(ramp[99999], "99999");
+    EXPECT_EQ(ramp[100000], "1e+05");
+    EXPECT_EQ(ramp[123456], "1.2346e+05");
+    EXPECT_EQ(ramp[131071], "1.3107e+05");
+}
