@@ -83,19 +83,10 @@ void PrintRamp(std::FILE* out, DialogueMemory& memory, std::int32_t N)
     Write(out, "\n");
 }
 
-// Times Cycle fresh transforms of the ramp in W and prints the last one's coefficients and the
-// time. False when the transform could not acquire its scratch (it then leaves NaN, which the
-// ramp's transform never holds): nothing is printed as a result.
-bool RunPhase(std::FILE* in, std::FILE* out, const char* prompt, Transform transform,
-              double* W, const double* LinearArray, std::int32_t N, std::int32_t Cycle,
-              char* LineBuffer)
+// The timed region holds only the fresh copies of the ramp and the transform calls.
+float TimeRepeats(Transform transform, double* W, const double* LinearArray, std::int32_t N,
+                  std::int32_t Cycle)
 {
-    Write(out, prompt);
-    Write(out, "\n");
-    Wait(in, out);
-    Write(out, "Start computing");
-    Write(out, "\n");
-
     const std::uint32_t t0 = TickCount();
     for (std::int32_t c = 0; c < Cycle; ++c) {
         for (std::int32_t i = 0; i < N; ++i)
@@ -103,10 +94,12 @@ bool RunPhase(std::FILE* in, std::FILE* out, const char* prompt, Transform trans
         transform(W, N);
     }
     const std::uint32_t t1 = TickCount();
-    const float seconds = ElapsedSeconds(t0, t1);
+    return ElapsedSeconds(t0, t1);
+}
 
-    if (std::isnan(W[0]))
-        return false;
+void PrintResult(std::FILE* out, const double* W, std::int32_t N, float seconds,
+                 char* LineBuffer)
+{
     for (std::int32_t k = 0; k < N; ++k) {
         WriteNumber(out, W[k], kResultDigits, LineBuffer);
         Write(out, "\n");
@@ -120,6 +113,23 @@ bool RunPhase(std::FILE* in, std::FILE* out, const char* prompt, Transform trans
     Write(out, " s.");
     Write(out, "\n");
     Write(out, "\n");
+}
+
+// One timed phase: Cycle fresh transforms of the ramp in W, then the last one's coefficients
+// and the time. False when the transform could not acquire its scratch: it then leaves NaN,
+// which the ramp's transform never holds, and nothing is printed as a result.
+bool RunPhase(std::FILE* in, std::FILE* out, const char* prompt, Transform transform,
+              double* W, const DialogueMemory& memory, std::int32_t N, std::int32_t Cycle)
+{
+    Write(out, prompt);
+    Write(out, "\n");
+    Wait(in, out);
+    Write(out, "Start computing");
+    Write(out, "\n");
+    const float seconds = TimeRepeats(transform, W, memory.LinearArray, N, Cycle);
+    if (std::isnan(W[0]))
+        return false;
+    PrintResult(out, W, N, seconds, memory.LineBuffer);
     return true;
 }
 
@@ -149,10 +159,10 @@ int RunDialogue(std::FILE* in, std::FILE* out, DialogueMemory& memory)
         return Close(in, out, kNoMemory, 1);
     PrintRamp(out, memory, N);
 
-    if (!RunPhase(in, out, "Push Enter for make Slow DCT", SlowDCT, memory.SlowArray,
-                  memory.LinearArray, N, Cycle, LineBuffer) ||
-        !RunPhase(in, out, "Push Enter for make Fast DCT", FastDCT, memory.FastArray,
-                  memory.LinearArray, N, Cycle, LineBuffer))
+    if (!RunPhase(in, out, "Push Enter for make Slow DCT", SlowDCT, memory.SlowArray, memory,
+                  N, Cycle) ||
+        !RunPhase(in, out, "Push Enter for make Fast DCT", FastDCT, memory.FastArray, memory,
+                  N, Cycle))
         return Close(in, out, kNoMemory, 1);
 
     Write(out, "Push Enter for Exit");
