@@ -58,8 +58,12 @@ int Close(std::FILE* in, std::FILE* out, const char* message, int status)
     return status;
 }
 
+// The three arrays are all written at once, so beside each allocation succeeding they must
+// fit the machine together; a process that overcommits would be stopped later instead.
 bool AcquireArrays(DialogueMemory& memory, std::int32_t N)
 {
+    if (!MemoryCanHold(3 * sizeof(double) * static_cast<std::uint64_t>(N)))
+        return false;
     memory.LinearArray = new (std::nothrow) double[N];
     if (memory.LinearArray != nullptr)
         memory.SlowArray = new (std::nothrow) double[N];

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <chrono>
 
+#include <sys/sysinfo.h>
+
 std::uint32_t TickCount()
 {
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
@@ -16,6 +18,16 @@ float ElapsedSeconds(std::uint32_t start, std::uint32_t end)
     // Unsigned subtraction is modulo 2^32, so a wrap between the readings cancels out.
     const std::uint32_t d = end - start;
     return static_cast<float>(static_cast<double>(d) / 1000.0);
+}
+
+bool MemoryCanHold(std::uint64_t bytes)
+{
+    struct sysinfo machine {};
+    if (sysinfo(&machine) != 0)
+        return true;  // nothing known: let the allocation itself decide
+    const std::uint64_t total =
+        (static_cast<std::uint64_t>(machine.totalram) + machine.totalswap) * machine.mem_unit;
+    return bytes <= total;
 }
 
 bool NumberText(double value, int digits, char* buffer, int size)

@@ -100,3 +100,11 @@ TEST(TickCount, CountsMilliseconds)
     EXPECT_GE(elapsed, 29u);  // both readings are cut down to whole milliseconds
     EXPECT_LT(elapsed, 30000u);
 }
+
+TEST(MemoryCanHold, RefusesWhatNoMachineHolds)
+{
+    EXPECT_TRUE(MemoryCanHold(0));
+    EXPECT_TRUE(MemoryCanHold(1 << 20));
+    EXPECT_FALSE(MemoryCanHold(std::numeric_limits<std::uint64_t>::max()));
+    EXPECT_FALSE(MemoryCanHold(1ull << 62));  // 4 EiB
+}
