@@ -7,6 +7,15 @@
 //
 // Scratch holds 2N doubles in two halves that alternate as source and destination, one pass
 // per block length, so every pass reads only its source half and writes all of its destination.
+//
+// The result does not depend on the order in which independent butterflies run, only on the
+// operands of each one, so the passes are arranged for speed without changing a bit:
+//  - every butterfly is the same single add, subtract or multiply of the same two doubles, so
+//    the loops are written for the compiler to run several of them side by side in vector
+//    registers (there is no reduction to reassociate and no fused multiply-add);
+//  - a pass over blocks of length L touches each block alone, so once the blocks are small
+//    enough to stay in the first-level cache, each one runs all its remaining passes, down to
+//    length 2 and back up, before the next block is read.
 #include "dct/dct.h"
 
 #include <cmath>
@@ -14,15 +23,30 @@
 #include <utility>
 
 #include "dct/constants.h"
+#include "dct/fast_dct_parts.h"
+
+// On x86-64 the passes are compiled three times, for the baseline (two doubles to a vector),
+// AVX2 (four) and AVX-512 (eight), and the loader picks the widest the processor runs. None
+// enables FMA, and all run the same scalar operations lane by lane: all give the same bits.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(DCT_NO_CPU_DISPATCH)
+#define DCT_VECTOR_PASS __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define DCT_VECTOR_PASS
+#endif
 
 namespace {
+
+// Blocks of this length or less run all their passes one block at a time: a block and its
+// scratch partner take 2 * 8 * 1024 bytes, which stays in any first-level data cache.
+constexpr std::int32_t kCachedBlock = 1024;
 
 bool IsPowerOfTwoLength(std::int32_t N)
 {
     return N > 0 && (N & (N - 1)) == 0;
 }
 
-// table[i] = 1 / (2 cos((2i+1) pi / (2L))) for i < L/2.
+}  // namespace
+
 void FillTable(double* table, std::int32_t L)
 {
     const double e = kHalfPi / L;
@@ -35,45 +59,117 @@ void FillTable(double* table, std::int32_t L)
     }
 }
 
-// Decomposition: from blocks of N down to blocks of 2, each block of length L becomes its
-// sums (first half) and scaled differences (second half). After the pass for L = 2 every
-// pair holds its own two coefficients.
-void Decompose(double*& src, double*& dst, double* table, std::int32_t N)
+// The pairs of length 2, and the blocks of length 4, are too short for a loop inside the
+// block, so they get loops across blocks.
+DCT_VECTOR_PASS void DecomposePass(const double* __restrict src, double* __restrict dst,
+                                   const double* __restrict table, std::int32_t n,
+                                   std::int32_t L)
 {
-    for (std::int32_t L = N; L > 1; L /= 2) {
-        const std::int32_t h = L / 2;
-        FillTable(table, L);
-        for (std::int32_t o = 0; o < N; o += L) {
-            for (std::int32_t j = 0; j < h; ++j) {
-                const std::int32_t r = o + L - 1 - j;
-                dst[o + j] = src[o + j] + src[r];
-                dst[o + h + j] = (src[o + j] - src[r]) * table[j];
-            }
+    const std::int32_t h = L / 2;
+    if (L == 2) {
+        const double t = table[0];
+        for (std::int32_t o = 0; o < n; o += 2) {
+            dst[o] = src[o] + src[o + 1];
+            dst[o + 1] = (src[o] - src[o + 1]) * t;
         }
+        return;
+    }
+    if (L == 4) {
+        const double t0 = table[0];
+        const double t1 = table[1];
+        for (std::int32_t o = 0; o < n; o += 4) {
+            dst[o] = src[o] + src[o + 3];
+            dst[o + 1] = src[o + 1] + src[o + 2];
+            dst[o + 2] = (src[o] - src[o + 3]) * t0;
+            dst[o + 3] = (src[o + 1] - src[o + 2]) * t1;
+        }
+        return;
+    }
+    for (std::int32_t o = 0; o < n; o += L) {
+        for (std::int32_t j = 0; j < h; ++j) {
+            const std::int32_t r = o + L - 1 - j;
+            dst[o + j] = src[o + j] + src[r];
+            dst[o + h + j] = (src[o + j] - src[r]) * table[j];
+        }
+    }
+}
+
+DCT_VECTOR_PASS void RecombinePass(const double* __restrict src, double* __restrict dst,
+                                   std::int32_t n, std::int32_t L)
+{
+    const std::int32_t h = L / 2;
+    if (L == 4) {
+        for (std::int32_t o = 0; o < n; o += 4) {
+            dst[o] = src[o];
+            dst[o + 1] = src[o + 2] + src[o + 3];
+            dst[o + 2] = src[o + 1];
+            dst[o + 3] = src[o + 3];
+        }
+        return;
+    }
+    for (std::int32_t o = 0; o < n; o += L) {
+        for (std::int32_t j = 0; j < h - 1; ++j) {
+            dst[o + 2 * j] = src[o + j];
+            dst[o + 2 * j + 1] = src[o + h + j] + src[o + h + j + 1];
+        }
+        dst[o + 2 * h - 2] = src[o + h - 1];
+        // The last odd output has no neighbour to add: it is taken alone.
+        dst[o + 2 * h - 1] = src[o + 2 * h - 1];
+    }
+}
+
+std::int32_t CachedBlockLength(std::int32_t N)
+{
+    // At most N / 2, so the tables of the cached blocks (b - 1 entries) fit in FastDCT's N / 2.
+    return N / 2 < kCachedBlock ? N / 2 : kCachedBlock;
+}
+
+void FillCachedTables(double* tables, std::int32_t b)
+{
+    for (std::int32_t L = b; L > 1; L /= 2)
+        FillTable(tables + (b - L), L);
+}
+
+// Every block makes the same number of passes, so all end in the same half of the scratch.
+void TransformCachedBlocks(double*& src, double*& dst, const double* tables, std::int32_t N,
+                           std::int32_t b)
+{
+    std::int32_t passes = 0;
+    for (std::int32_t o = 0; o < N; o += b) {
+        double* s = src + o;
+        double* d = dst + o;
+        passes = 0;
+        for (std::int32_t L = b; L > 1; L /= 2, ++passes) {
+            DecomposePass(s, d, tables + (b - L), b, L);
+            std::swap(s, d);
+        }
+        for (std::int32_t L = 4; L <= b; L *= 2, ++passes) {
+            RecombinePass(s, d, b, L);
+            std::swap(s, d);
+        }
+    }
+    if (passes % 2 != 0)
+        std::swap(src, dst);
+}
+
+void RecombineLarge(double*& src, double*& dst, std::int32_t N, std::int32_t b)
+{
+    for (std::int32_t L = 2 * b > 4 ? 2 * b : 4; L <= N; L *= 2) {
+        RecombinePass(src, dst, N, L);
         std::swap(src, dst);
     }
 }
 
-// Recombination: from blocks of 4 up to N, each block's first half holds its even outputs and
-// its second half the transform of its differences; interleave them, adding adjacent odd terms.
-void Recombine(double*& src, double*& dst, std::int32_t N)
+void LeeStages(double*& src, double*& dst, const double* tables, std::int32_t N)
 {
-    for (std::int32_t L = 4; L <= N; L *= 2) {
-        const std::int32_t h = L / 2;
-        for (std::int32_t o = 0; o < N; o += L) {
-            for (std::int32_t j = 0; j < h - 1; ++j) {
-                dst[o + 2 * j] = src[o + j];
-                dst[o + 2 * j + 1] = src[o + h + j] + src[o + h + j + 1];
-            }
-            dst[o + 2 * h - 2] = src[o + h - 1];
-            // The last odd output has no neighbour to add: it is taken alone.
-            dst[o + 2 * h - 1] = src[o + 2 * h - 1];
-        }
+    const std::int32_t b = CachedBlockLength(N);
+    for (std::int32_t L = N; L > b; L /= 2) {
+        DecomposePass(src, dst, tables + (N - L), N, L);
         std::swap(src, dst);
     }
+    TransformCachedBlocks(src, dst, tables + (N - b), N, b);
+    RecombineLarge(src, dst, N, b);
 }
-
-}  // namespace
 
 void FastDCT(double* values, std::int32_t N)
 {
@@ -94,8 +190,17 @@ void FastDCT(double* values, std::int32_t N)
     double* dst = scratch + N;
     for (std::int32_t k = 0; k < N; ++k)
         src[k] = values[k];
-    Decompose(src, dst, table, N);
-    Recombine(src, dst, N);
+    // Decomposition of the long blocks, each pass over the whole array with its own table.
+    const std::int32_t b = CachedBlockLength(N);
+    for (std::int32_t L = N; L > b; L /= 2) {
+        FillTable(table, L);
+        DecomposePass(src, dst, table, N, L);
+        std::swap(src, dst);
+    }
+    // The table has done its work for the long blocks: it now holds the short blocks' tables.
+    FillCachedTables(table, b);
+    TransformCachedBlocks(src, dst, table, N, b);
+    RecombineLarge(src, dst, N, b);
     for (std::int32_t k = 0; k < N; ++k)
         values[k] = src[k];
     // Only the DC term is scaled, by a division (a reciprocal would round differently).

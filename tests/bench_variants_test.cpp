@@ -1,0 +1,122 @@
+// The scaling benchmark's variants and its accuracy reference: the kept-table variant and
+// FFTW's rescaled REDFT10 agree with SlowDCT, the plain transcription gives FastDCT's bits at
+// lengths beyond the golden test's, and the fast long double reference matches the direct one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/accuracy_reference.h"
+#include "bench/kept_table_dct.h"
+#include "bench/plain_fast_dct.h"
+#include "dct/dct.h"
+#ifdef DCT_HAVE_FFTW
+#include "bench/fftw_dct.h"
+#endif
+
+namespace {
+
+std::vector<double> RandomInput(std::int32_t N)
+{
+    std::vector<double> x(static_cast<std::size_t>(N));
+    UniformInput(x.data(), N, 7u + static_cast<std::uint64_t>(N));
+    return x;
+}
+
+// SlowDCT's own error grows with N (its angles reach N pi before the cosine reduces them),
+// to 3.4e-13 at N = 4096; a wrong scale or index gives errors of order 1.
+constexpr double kAgreement = 1e-12;
+
+// sqrt(sum (a - b)^2) / sqrt(sum b^2).
+double RelativeDistance(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<long double> reference(b.begin(), b.end());
+    return RelativeL2Error(a.data(), reference.data(), static_cast<std::int32_t>(a.size()));
+}
+
+std::vector<double> Direct(std::vector<double> x)
+{
+    SlowDCT(x.data(), static_cast<std::int32_t>(x.size()));
+    return x;
+}
+
+class Lengths : public testing::TestWithParam<std::int32_t> {};
+
+}  // namespace
+
+TEST_P(Lengths, KeptTableAgreesWithSlowDCT)
+{
+    const std::int32_t N = GetParam();
+    std::vector<double> x = RandomInput(N);
+    KeptTable kept;
+    ASSERT_TRUE(MakeKeptTable(N, &kept));
+    std::vector<double> X = x;
+    KeptTableDCT(kept, X.data());
+    // A second call on the kept state must not depend on what the first left behind.
+    std::vector<double> again = x;
+    KeptTableDCT(kept, again.data());
+    ReleaseKeptTable(&kept);
+    EXPECT_LT(RelativeDistance(X, Direct(x)), kAgreement);
+    EXPECT_EQ(std::memcmp(X.data(), again.data(), X.size() * sizeof(double)), 0);
+}
+
+#ifdef DCT_HAVE_FFTW
+TEST_P(Lengths, RescaledFftwAgreesWithSlowDCT)
+{
+    const std::int32_t N = GetParam();
+    std::vector<double> x = RandomInput(N);
+    FftwDCT fftw;
+    ASSERT_TRUE(MakeFftwDCT(N, &fftw));
+    std::vector<double> X = x;
+    RunFftwDCT(fftw, X.data());
+    ReleaseFftwDCT(&fftw);
+    const std::vector<double> expected = Direct(x);
+    EXPECT_LT(RelativeDistance(X, expected), kAgreement);
+    // The mean alone, so a wrong DC scale (1/N against 1/(2N)) cannot hide in the norm.
+    EXPECT_NEAR(X[0], expected[0], kAgreement * std::fabs(expected[0]));
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(PowersOfTwo, Lengths,
+                         testing::Values(2, 4, 8, 16, 32, 64, 128, 256, 1024, 4096),
+                         [](const testing::TestParamInfo<std::int32_t>& info) {
+                             return "N" + std::to_string(info.param);
+                         });
+
+// Small lengths only: the direct long double sum is O(N^2).
+TEST(ReferenceDCT, MatchesTheDirectLongDoubleSum)
+{
+    for (std::int32_t N : {2, 4, 8, 16, 32, 64, 128, 256, 1024}) {
+        SCOPED_TRACE("N = " + std::to_string(N));
+        std::vector<double> x = RandomInput(N);
+        std::vector<long double> fast(x.size());
+        std::vector<long double> direct(x.size());
+        ReferenceDCT(x.data(), N, fast.data());
+        DirectReferenceDCT(x.data(), N, direct.data());
+        long double error = 0;
+        long double norm = 0;
+        for (std::int32_t k = 0; k < N; ++k) {
+            error += (fast[k] - direct[k]) * (fast[k] - direct[k]);
+            norm += direct[k] * direct[k];
+        }
+        // Far below double rounding (1.1e-16): the reference can judge double transforms.
+        EXPECT_LT(std::sqrt(error / norm), 1e-17L);
+    }
+}
+
+// The golden test pins FastDCT up to N = 4096; the plain transcription carries the same bits
+// to lengths where the short blocks run one at a time and the long passes do most of the work.
+TEST(PlainFastDCT, GivesFastDCTBitsAtLargeLengths)
+{
+    for (std::int32_t N : {2048, 4096, 8192, 32768, 65536, 262144}) {
+        SCOPED_TRACE("N = " + std::to_string(N));
+        std::vector<double> fast = RandomInput(N);
+        std::vector<double> plain = fast;
+        FastDCT(fast.data(), N);
+        PlainFastDCT(plain.data(), N);
+        EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(double)), 0);
+    }
+}
