@@ -53,15 +53,29 @@ const std::string kRunOfTwo = kLengthPrompt + kRepeatPrompt + "Linear Array:\n0\
                               Phase("Slow", "0.5\n-0.70710678\n") +
                               Phase("Fast", "0.5\n-0.70710678\n") + kExit;
 
+// One run of the program: what is typed, and all it must print (times masked) with status 0.
+struct Transcript {
+    const char* name;
+    std::string input;
+    std::string output;
+};
+
+template <std::size_t Count>
+void ExpectTranscripts(const Transcript (&cases)[Count])
+{
+    for (const Transcript& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunBenchmark(c.input);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 }  // namespace
 
 TEST(Transcript, RunsTheWholeDialogueForTwoAndFour)
 {
-    const struct {
-        const char* name;
-        std::string input;
-        std::string output;
-    } cases[] = {
+    const Transcript cases[] = {
         {"N = 2", "2\n1\n\n\n\n",
          "Length of Array:\n"
          "Number of repeats (from 5000 to 500000):\n"
@@ -87,22 +101,13 @@ TEST(Transcript, RunsTheWholeDialogueForTwoAndFour)
          kLengthPrompt + kRepeatPrompt + "Linear Array:\n0\n1\n2\n3\n\n" +
              Phase("Slow", "0\n1\n2\n3\n") + Phase("Fast", "0\n1\n2\n3\n") + kExit},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProgramRun run = RunBenchmark(c.input);
-        EXPECT_EQ(run.output, c.output);
-        EXPECT_EQ(run.status, 0);
-    }
+    ExpectTranscripts(cases);
 }
 
 TEST(Transcript, AnswersBadInputWithItsFixedMessages)
 {
     const std::string longLine(300, '1');
-    const struct {
-        const char* name;
-        std::string input;
-        std::string output;
-    } cases[] = {
+    const Transcript cases[] = {
         {"no input at all", "", kLengthPrompt + kNotPower},
         {"an empty length", "\n\n", kLengthPrompt + kNotPower},
         {"length 0", "0\n\n", kLengthPrompt + kNotPower},
@@ -129,12 +134,7 @@ TEST(Transcript, AnswersBadInputWithItsFixedMessages)
          kLengthPrompt + kRepeatPrompt + kSymbols},
         {"a rejected length, then input ends", "abc", kLengthPrompt + kSymbols},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProgramRun run = RunBenchmark(c.input);
-        EXPECT_EQ(run.output, c.output);
-        EXPECT_EQ(run.status, 0);
-    }
+    ExpectTranscripts(cases);
 }
 
 // The ramp keeps five significant digits, so its values past 99999 lose their last digits.
