@@ -33,15 +33,19 @@ void ReleaseKeptTable(KeptTable* kept)
     kept->scratch = nullptr;
 }
 
+// With every table kept, the first two decomposition passes and the last two recombination
+// passes can each share one sweep, which FastDCT's table of N / 2 entries does not allow.
 void KeptTableDCT(const KeptTable& kept, double* values)
 {
     const std::int32_t N = kept.N;
-    double* src = kept.scratch;
-    double* dst = kept.scratch + N;
-    for (std::int32_t k = 0; k < N; ++k)
-        src[k] = values[k];
-    LeeStages(src, dst, kept.tables, N);
-    for (std::int32_t k = 0; k < N; ++k)
-        values[k] = src[k];
+    if (N < 8) {
+        LeeStages(values, kept.scratch, kept.tables, N);
+    } else {
+        double* src = kept.scratch;
+        double* dst = kept.scratch + N;
+        DecomposeTwoPass(values, src, kept.tables, kept.tables + N / 2, N, N);
+        TransformBlocks(src, dst, kept.tables + N / 2 + N / 4, N / 4, N, N / 4);
+        RecombineTwoPass(src, values, N, N);
+    }
     values[0] = values[0] / static_cast<double>(N);
 }

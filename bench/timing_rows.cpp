@@ -75,19 +75,17 @@ void TimeTableAlone(benchmark::State& state)
 {
     const auto N = static_cast<std::int32_t>(state.range(0));
     std::vector<double> table(static_cast<std::size_t>(N / 2));
-    const std::int32_t b = CachedBlockLength(N);
     for (auto _ : state) {
-        for (std::int32_t L = N; L > b; L /= 2)
-            FillTable(table.data(), L);
-        FillCachedTables(table.data(), b);
+        FillTable(table.data(), N);
+        FillLowerTables(table.data(), N / 2);
         benchmark::DoNotOptimize(table.data());
         benchmark::ClobberMemory();
     }
     SetCounters(state, N);
 }
 
-// FastDCT's two stages alone, every table ready and the scratch ready: the copy in, all the
-// butterflies of both stages, the copy out and the division of the mean.
+// FastDCT's two stages alone, every table ready and the scratch ready: all the butterflies of
+// both stages and the division of the mean.
 void TimeStagesAlone(benchmark::State& state)
 {
     const auto N = static_cast<std::int32_t>(state.range(0));
@@ -99,11 +97,7 @@ void TimeStagesAlone(benchmark::State& state)
     std::vector<double> work(LinearArray.size());
     for (auto _ : state) {
         std::copy(LinearArray.begin(), LinearArray.end(), work.begin());
-        double* src = scratch.data();
-        double* dst = scratch.data() + N;
-        std::copy(work.begin(), work.end(), src);
-        LeeStages(src, dst, tables.data(), N);
-        std::copy(src, src + N, work.begin());
+        LeeStages(work.data(), scratch.data(), tables.data(), N);
         work[0] = work[0] / static_cast<double>(N);
         benchmark::DoNotOptimize(work.data());
         benchmark::ClobberMemory();

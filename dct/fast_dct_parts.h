@@ -18,22 +18,33 @@ void DecomposePass(const double* src, double* dst, const double* table, std::int
 // interleaved, adjacent odd terms added, the last one taken alone.
 void RecombinePass(const double* src, double* dst, std::int32_t n, std::int32_t L);
 
-// The length b of the blocks that run all their short passes one block at a time.
-std::int32_t CachedBlockLength(std::int32_t N);
+// The decomposition passes of lengths L and L/2 in one sweep over src[0..n-1] (L >= 8), with
+// their tables table[0..L/2-1] and half_table[0..L/4-1]: the same outputs as the two passes.
+void DecomposeTwoPass(const double* src, double* dst, const double* table,
+                      const double* half_table, std::int32_t n, std::int32_t L);
 
-// The tables of the lengths b, b/2, ..., 2 side by side, length L's at tables[b - L].
-void FillCachedTables(double* tables, std::int32_t b);
+// The recombination passes of lengths L/2 and L in one sweep over src[0..n-1] (L >= 8): the
+// same outputs as the two passes.
+void RecombineTwoPass(const double* src, double* dst, std::int32_t n, std::int32_t L);
 
-// The passes of blocks of length b or less, one block of length b after the other: the
-// decomposition for L = b down to 2, then the recombination for L = 4 up to b.
-void TransformCachedBlocks(double*& src, double*& dst, const double* tables, std::int32_t N,
-                           std::int32_t b);
+// The tables of the lengths b, b/2, ..., 2 side by side, length L's at tables[b - L]
+// (b - 1 entries).
+void FillLowerTables(double* tables, std::int32_t b);
 
-// The recombination passes for L = 2b up to N, each over the whole array.
-void RecombineLarge(double*& src, double*& dst, std::int32_t N, std::int32_t b);
+// Eight blocks of length 16 at a time, every pass of each (decomposition for L = 16 down to
+// 2, recombination for L = 4 up to 16) from src to dst, tables[0..14] the tables of 16, 8, 4
+// and 2 side by side. n is a multiple of 128.
+void SixteensPass(const double* src, double* dst, const double* tables, std::int32_t n);
+
+// Every pass of the blocks of length L in src[0..n-1] (n a multiple of L), down to 2 and back
+// up, with the tables of lengths top ... 2 at tables[top - L]. The result ends in src; src and
+// dst are swapped when it was written to the other half.
+void TransformBlocks(double*& src, double*& dst, const double* tables, std::int32_t top,
+                     std::int32_t n, std::int32_t L);
 
 // Both stages for N > 1 with every table ready, length L's at tables[N - L] (N - 1 entries):
-// exactly the butterflies FastDCT runs. The input is in src; the result ends in src.
-void LeeStages(double*& src, double*& dst, const double* tables, std::int32_t N);
+// exactly the butterflies FastDCT runs, read from values and written back to values, with
+// scratch's 2N doubles between. The mean is not yet divided by N.
+void LeeStages(double* values, double* scratch, const double* tables, std::int32_t N);
 
 #endif

@@ -111,7 +111,7 @@ TEST(ReferenceDCT, MatchesTheDirectLongDoubleSum)
 // to lengths where the short blocks run one at a time and the long passes do most of the work.
 TEST(PlainFastDCT, GivesFastDCTBitsAtLargeLengths)
 {
-    for (std::int32_t N : {2048, 4096, 8192, 32768, 65536, 262144}) {
+    for (std::int32_t N : {2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144}) {
         SCOPED_TRACE("N = " + std::to_string(N));
         std::vector<double> fast = RandomInput(N);
         std::vector<double> plain = fast;
