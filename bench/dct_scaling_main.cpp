@@ -14,5 +14,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ReleaseFftwPlans();
     return 0;
 }

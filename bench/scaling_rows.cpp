@@ -17,7 +17,8 @@ namespace {
 const double kNotThisRow = std::numeric_limits<double>::quiet_NaN();
 
 #ifdef DCT_HAVE_FFTW
-// Plans live until the process ends: FFTW_MEASURE is slow, and every row of a length uses one.
+// Plans live until the last row has run: FFTW_MEASURE is slow, and every row of a length uses
+// one.
 std::map<std::int32_t, FftwDCT>& Plans()
 {
     static std::map<std::int32_t, FftwDCT> plans;
@@ -91,6 +92,15 @@ bool RunFftwAt(std::int32_t N, double* values)
     (void)N;
     (void)values;
     return false;
+#endif
+}
+
+void ReleaseFftwPlans()
+{
+#ifdef DCT_HAVE_FFTW
+    for (auto& entry : Plans())
+        ReleaseFftwDCT(&entry.second);
+    Plans().clear();
 #endif
 }
 

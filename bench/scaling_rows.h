@@ -25,6 +25,9 @@ void SetErrorCounters(benchmark::State& state, double error);
 bool HaveFftw();
 bool RunFftwAt(std::int32_t N, double* values);
 
+// Releases the plans made for the rows, once the last row has run.
+void ReleaseFftwPlans();
+
 // Registration of the two kinds of rows, each for its range of N.
 void RegisterTimingRows();
 void RegisterAccuracyRows();

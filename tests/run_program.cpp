@@ -73,3 +73,17 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
     }
     return run;
 }
+
+std::string MaskTimes(std::string text)
+{
+    const std::string label = "Time of computing: ";
+    for (std::size_t at = text.find(label); at != std::string::npos;
+         at = text.find(label, at + 1)) {
+        const std::size_t from = at + label.size();
+        const std::size_t to = text.find(" s.", from);
+        if (to == std::string::npos)
+            break;
+        text.replace(from, to - from, "<t>");
+    }
+    return text;
+}

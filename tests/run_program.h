@@ -15,4 +15,7 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& path, const std::string& input,
                       unsigned long long addressSpaceBytes = 0);
 
+// The time varies from run to run: each "Time of computing: <number> s." becomes "<t>".
+std::string MaskTimes(std::string text);
+
 #endif

@@ -8,22 +8,6 @@
 
 namespace {
 
-const std::string kTimeLabel = "Time of computing: ";
-
-// The time varies from run to run: each "Time of computing: <number> s." becomes "<t>".
-std::string MaskTimes(std::string text)
-{
-    for (std::size_t at = text.find(kTimeLabel); at != std::string::npos;
-         at = text.find(kTimeLabel, at + 1)) {
-        const std::size_t from = at + kTimeLabel.size();
-        const std::size_t to = text.find(" s.", from);
-        if (to == std::string::npos)
-            break;
-        text.replace(from, to - from, "<t>");
-    }
-    return text;
-}
-
 ProgramRun RunBenchmark(const std::string& input)
 {
     ProgramRun run = RunProgram(DCT_BENCHMARK_PATH, input);
@@ -94,6 +78,8 @@ TEST(Transcript, RunsTheWholeDialogueForTwoAndFour)
         {"leading zeros", "0002\n0001\n\n\n\n", kRunOfTwo},
         {"text typed before Enter is used up by the later waits", "2\n1\nabc", kRunOfTwo},
         {"input ends after the two answers", "2\n1\n", kRunOfTwo},
+        {"input ends at the fast wait", "2\n1\n\n", kRunOfTwo},
+        {"input ends at the exit wait", "2\n1\n\n\n", kRunOfTwo},
         {"an empty repeat count runs no transform", "4\n\n\n\n\n",
          kLengthPrompt + kRepeatPrompt + "Linear Array:\n0\n1\n2\n3\n\n" +
              Phase("Slow", "0\n1\n2\n3\n") + Phase("Fast", "0\n1\n2\n3\n") + kExit},
