@@ -16,7 +16,7 @@
 #include <new>
 #include <utility>
 
-#include "dct/constants.h"
+#include "dct/common.h"
 
 namespace {
 

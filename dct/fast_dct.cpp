@@ -25,7 +25,7 @@
 #include <new>
 #include <utility>
 
-#include "dct/constants.h"
+#include "dct/common.h"
 #include "dct/fast_dct_parts.h"
 
 // On x86-64 the passes are compiled three times, for the baseline (two doubles to a vector),

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "dct/constants.h"
+#include "dct/common.h"
 
 void SlowDCT(double* values, std::int32_t N)
 {

@@ -1,6 +1,6 @@
-// The doubles nearest to pi and pi/2, shared by both transforms.
-#ifndef DCT_CONSTANTS_H
-#define DCT_CONSTANTS_H
+// What both transforms share: the doubles nearest to pi and pi/2, and the mark of a failed call.
+#ifndef DCT_COMMON_H
+#define DCT_COMMON_H
 
 #include <cstdint>
 #include <limits>
