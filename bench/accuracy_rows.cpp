@@ -8,6 +8,12 @@
 #include "bench/kept_table_dct.h"
 #include "bench/scaling_rows.h"
 #include "dct/dct.h"
+#ifdef DCT_HAVE_OPENCV
+#include "bench/opencv_dct.h"
+#endif
+#ifdef DCT_HAVE_POCKETFFT
+#include "bench/pocketfft_dct.h"
+#endif
 
 namespace {
 
@@ -15,7 +21,7 @@ constexpr std::uint64_t kSeed = 20240603;
 constexpr std::int32_t kLargestDirect = 1 << 12;
 constexpr std::int32_t kLargestFast = 1 << 20;
 
-enum class Method { Slow, Fast, KeptTable, Fftw };
+enum class Method { Slow, Fast, KeptTable, Fftw, Opencv, Pocketfft };
 
 // The input and its reference, made once per length.
 struct Case {
@@ -55,6 +61,20 @@ bool Transform(Method method, double* values, std::int32_t N)
     }
     case Method::Fftw:
         return RunFftwAt(N, values);
+    case Method::Opencv:
+#ifdef DCT_HAVE_OPENCV
+        OpencvDCT(values, N);
+        return true;
+#else
+        return false;
+#endif
+    case Method::Pocketfft:
+#ifdef DCT_HAVE_POCKETFFT
+        PocketfftDCT(values, N);
+        return true;
+#else
+        return false;
+#endif
     }
     return false;
 }
@@ -72,7 +92,7 @@ void MeasureError(benchmark::State& state, Method method)
         state.SkipWithError("method unavailable at this length");
         return;
     }
-    SetErrorCounters(state, RelativeL2Error(X.data(), c.reference.data(), N));
+    SetErrorCounter(state, RelativeL2Error(X.data(), c.reference.data(), N));
 }
 
 void Sizes(benchmark::internal::Benchmark* row, std::int32_t largest)
@@ -92,4 +112,11 @@ void RegisterAccuracyRows()
     if (HaveFftw())
         Sizes(RegisterBenchmark("Accuracy/FFTW_REDFT10", MeasureError, Method::Fftw),
               kLargestFast);
+#ifdef DCT_HAVE_OPENCV
+    Sizes(RegisterBenchmark("Accuracy/OpenCV_dct", MeasureError, Method::Opencv), kLargestFast);
+#endif
+#ifdef DCT_HAVE_POCKETFFT
+    Sizes(RegisterBenchmark("Accuracy/pocketfft_dct", MeasureError, Method::Pocketfft),
+          kLargestFast);
+#endif
 }

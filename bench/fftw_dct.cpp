@@ -1,6 +1,8 @@
 // FFTW's REDFT10, planned once and rescaled to X[0] = Y[0] / (2N), X[k] = Y[k] / 2.
 #include "bench/fftw_dct.h"
 
+#include <cstddef>
+
 #include <fftw3.h>
 
 bool MakeFftwDCT(std::int32_t N, FftwDCT* fftw)
@@ -27,6 +29,11 @@ void ReleaseFftwDCT(FftwDCT* fftw)
     fftw->plan = nullptr;
     fftw->in = nullptr;
     fftw->out = nullptr;
+}
+
+void ForgetFftwWisdom()
+{
+    fftw_forget_wisdom();
 }
 
 void RunFftwDCT(const FftwDCT& fftw, double* values)

@@ -18,6 +18,10 @@ struct FftwDCT {
 bool MakeFftwDCT(std::int32_t N, FftwDCT* fftw);
 void ReleaseFftwDCT(FftwDCT* fftw);
 
+// Drops what FFTW has learnt from earlier plans, so the next MakeFftwDCT measures afresh: for
+// timing the planning itself. Plans already made are not affected.
+void ForgetFftwWisdom();
+
 // Copies values into the plan's input, runs it, and writes back X[0] = Y[0] / (2N),
 // X[k] = Y[k] / 2: the coefficients SlowDCT and FastDCT give.
 void RunFftwDCT(const FftwDCT& fftw, double* values);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Turns dct_scaling's CSV (with --benchmark_repetitions, medians) into an SVG: time per call
-# against N for every method with N^2 and N log2 N guides, and the accuracy against N beside it.
+# against N for every method with N^2 and N log2 N guides, and the accuracy against N beside it,
+# each method in the same colour and point shape in both.
 #   bench/plot_scaling.sh [scaling.csv] [scaling.svg]     (needs gnuplot, e.g. gnuplot-nox)
 set -euo pipefail
 csv=${1:-docs/scaling.csv}
@@ -39,16 +40,29 @@ square=$(guide "$data/time_SlowDCT" square)
 nlogn=$(guide "$data/time_FFTW_REDFT10" nlogn)
 [ "$nlogn" = 0 ] && nlogn=$(guide "$data/time_KeptTable" nlogn)
 
+# One colour and one point shape per method, the same in both panels. The parts of FastDCT's
+# cost are dashed. The kept-table variant comes last, so its points lie on top of the others.
+declare -A style=(
+  [FastDCT_TableAlone]="lc rgb '#bcbd22' pt 1 dt 2"
+  [FastDCT_StagesAlone]="lc rgb '#e377c2' pt 2 dt 2"
+  [FastDCT_ScratchAlone]="lc rgb '#006d5b' pt 3 dt 2"
+  [SlowDCT]="lc rgb '#8c564b' pt 4"
+  [PlainFastDCT]="lc rgb '#17becf' pt 6"
+  [FastDCT]="lc rgb '#1f77b4' pt 7"
+  [pocketfft_dct]="lc rgb '#9467bd' pt 11"
+  [OpenCV_dct]="lc rgb '#ff7f0e' pt 13"
+  [FFTW_REDFT10]="lc rgb '#2ca02c' pt 5"
+  [KeptTable]="lc rgb '#d62728' pt 9"
+)
+order=(FastDCT_TableAlone FastDCT_StagesAlone FastDCT_ScratchAlone SlowDCT PlainFastDCT FastDCT
+       pocketfft_dct OpenCV_dct FFTW_REDFT10 KeptTable)
 plots=()
-for method in SlowDCT FastDCT PlainFastDCT KeptTable FFTW_REDFT10 FastDCT_TableAlone \
-              FastDCT_StagesAlone FastDCT_ScratchAlone; do
-  [ -s "$data/time_$method" ] &&
-    plots+=("'$data/time_$method' using 1:2 with linespoints title '$method'")
-done
 errors=()
-for method in SlowDCT FastDCT KeptTable FFTW_REDFT10; do
+for method in "${order[@]}"; do
+  [ -s "$data/time_$method" ] &&
+    plots+=("'$data/time_$method' using 1:2 with linespoints ${style[$method]} title '$method'")
   [ -s "$data/error_$method" ] &&
-    errors+=("'$data/error_$method' using 1:2 with linespoints title '$method'")
+    errors+=("'$data/error_$method' using 1:2 with linespoints ${style[$method]} title '$method'")
 done
 join() { local IFS=','; echo "$*"; }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Prints the README's scaling table (markdown) from dct_scaling's CSV: median time per call,
-# the ratios the report is about, and the relative L2 errors.
+# Prints the README's scaling tables (markdown) from dct_scaling's CSV: median time per call
+# with the ratios the report is about, the relative L2 errors, and what FFTW and the
+# kept-table variant pay once per length; one line for every N.
 #   bench/scaling_table.sh [scaling.csv]
 set -euo pipefail
 csv=${1:-docs/scaling.csv}
@@ -18,16 +19,50 @@ awk -F, '
   function ratio(a, b, N) {
     return ((a SUBSEP N) in time && (b SUBSEP N) in time) ? sprintf("%.2f", time[a, N] / time[b, N]) : ""
   }
+  function calls(a, b, N) {
+    return ((a SUBSEP N) in time && (b SUBSEP N) in time) ? sprintf("%.0f", time[a, N] / time[b, N]) : ""
+  }
   function err(m, N) { return (m SUBSEP N) in error ? sprintf("%.1e", error[m, N]) : "" }
+  function row(N) { return (N in lengths) }
+  # FFTW has a hard-coded REDFT10 codelet for N = 8 and none for 2 or 4: a shorter length that
+  # it runs slower than 8 is marked, and the mark explained under the table.
+  function slow_fftw(N) {
+    return N < 8 && ("FFTW_REDFT10" SUBSEP N) in time && ("FFTW_REDFT10" SUBSEP 8) in time &&
+           time["FFTW_REDFT10", N] > time["FFTW_REDFT10", 8]
+  }
   END {
-    print "| N | SlowDCT µs | FastDCT µs | plain µs | Fast/plain | table µs | stages µs | kept-table µs | FFTW µs | kept/FFTW | err Slow | err Fast | err kept | err FFTW |"
-    print "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    print "| N | SlowDCT µs | FastDCT µs | plain µs | Fast/plain | table µs | stages µs | scratch µs | kept-table µs | FFTW µs | OpenCV µs | pocketfft µs | kept/FFTW | Fast/FFTW | OpenCV/FFTW | pocketfft/FFTW |"
+    print "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     for (N = 2; N <= 1048576; N *= 2) {
-      if (!(N in lengths)) continue
-      printf "| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", N,
+      if (!row(N)) continue
+      if (slow_fftw(N)) marked = 1
+      printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
+        (slow_fftw(N) ? N " †" : N),
         us("SlowDCT", N), us("FastDCT", N), us("PlainFastDCT", N), ratio("FastDCT", "PlainFastDCT", N),
-        us("FastDCT_TableAlone", N), us("FastDCT_StagesAlone", N), us("KeptTable", N),
-        us("FFTW_REDFT10", N), ratio("KeptTable", "FFTW_REDFT10", N),
-        err("SlowDCT", N), err("FastDCT", N), err("KeptTable", N), err("FFTW_REDFT10", N)
+        us("FastDCT_TableAlone", N), us("FastDCT_StagesAlone", N), us("FastDCT_ScratchAlone", N),
+        us("KeptTable", N), us("FFTW_REDFT10", N), us("OpenCV_dct", N), us("pocketfft_dct", N),
+        ratio("KeptTable", "FFTW_REDFT10", N), ratio("FastDCT", "FFTW_REDFT10", N),
+        ratio("OpenCV_dct", "FFTW_REDFT10", N), ratio("pocketfft_dct", "FFTW_REDFT10", N)
+    }
+    if (marked) {
+      print ""
+      print "† FFTW is slower here than at N = 8: it has a hard-coded REDFT10 codelet for 8 and none for"
+      print "2 or 4, which take its general path. That is FFTW'"'"'s behaviour, not a fault of the measurement."
+    }
+    print ""
+    print "| N | err Slow | err Fast | err kept | err FFTW | err OpenCV | err pocketfft |"
+    print "|---:|---:|---:|---:|---:|---:|---:|"
+    for (N = 2; N <= 1048576; N *= 2) {
+      if (!row(N)) continue
+      printf "| %d | %s | %s | %s | %s | %s | %s |\n", N, err("SlowDCT", N), err("FastDCT", N),
+        err("KeptTable", N), err("FFTW_REDFT10", N), err("OpenCV_dct", N), err("pocketfft_dct", N)
+    }
+    print ""
+    print "| N | FFTW planning µs | in FFTW calls | kept-table setup µs | in kept-table calls |"
+    print "|---:|---:|---:|---:|---:|"
+    for (N = 2; N <= 1048576; N *= 2) {
+      if (!row(N) || !(("FFTW_Planning" SUBSEP N) in time || ("KeptTable_Setup" SUBSEP N) in time)) continue
+      printf "| %d | %s | %s | %s | %s |\n", N, us("FFTW_Planning", N), calls("FFTW_Planning", "FFTW_REDFT10", N),
+        us("KeptTable_Setup", N), calls("KeptTable_Setup", "KeptTable", N)
     }
   }' "$csv"

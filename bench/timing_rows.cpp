@@ -1,5 +1,6 @@
 // The timing rows: each method at each N, timed as the console times one repetition (the copy
-// of the input, then the call), and FastDCT's cost taken apart.
+// of the input, then the call), and FastDCT's cost taken apart. Their counters are derived
+// from the measured times when the rows are reported.
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -10,6 +11,15 @@
 #include "bench/scaling_rows.h"
 #include "dct/dct.h"
 #include "dct/fast_dct_parts.h"
+#ifdef DCT_HAVE_FFTW
+#include "bench/fftw_dct.h"
+#endif
+#ifdef DCT_HAVE_OPENCV
+#include "bench/opencv_dct.h"
+#endif
+#ifdef DCT_HAVE_POCKETFFT
+#include "bench/pocketfft_dct.h"
+#endif
 
 namespace {
 
@@ -17,6 +27,9 @@ using Transform = void (*)(double*, std::int32_t);
 
 constexpr std::int32_t kLargestDirect = 1 << 12;
 constexpr std::int32_t kLargestFast = 1 << 20;
+// FFTW_MEASURE's planning grows to 0.2 s at 2^16 and 25 s at 2^20: the planning rows stop at
+// 2^16, so a run with repetitions stays within minutes.
+constexpr std::int32_t kLargestPlanning = 1 << 16;
 
 void TimeTransform(benchmark::State& state, Transform transform)
 {
@@ -29,7 +42,6 @@ void TimeTransform(benchmark::State& state, Transform transform)
         benchmark::DoNotOptimize(work.data());
         benchmark::ClobberMemory();
     }
-    SetCounters(state, N);
 }
 
 void TimeKeptTable(benchmark::State& state)
@@ -49,25 +61,63 @@ void TimeKeptTable(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     ReleaseKeptTable(&kept);
-    SetCounters(state, N);
 }
 
+// The plan is made before the clock starts and held, as a caller of FFTW holds it.
 void TimeFftw(benchmark::State& state)
 {
     const auto N = static_cast<std::int32_t>(state.range(0));
-    std::vector<double> LinearArray = Ramp(N);
-    std::vector<double> work(LinearArray.size());
-    if (!RunFftwAt(N, work.data())) {  // makes the plan before the clock starts
+    const FftwDCT* plan = FftwPlanAt(N);
+    if (plan == nullptr) {
         state.SkipWithError("FFTW cannot plan this length");
         return;
     }
+#ifdef DCT_HAVE_FFTW
+    std::vector<double> LinearArray = Ramp(N);
+    std::vector<double> work(LinearArray.size());
     for (auto _ : state) {
         std::copy(LinearArray.begin(), LinearArray.end(), work.begin());
-        RunFftwAt(N, work.data());
+        RunFftwDCT(*plan, work.data());
         benchmark::DoNotOptimize(work.data());
         benchmark::ClobberMemory();
     }
-    SetCounters(state, N);
+#endif
+}
+
+// What FFTW pays once per length before its first call: planning with FFTW_MEASURE, which
+// times candidate plans, from no wisdom, as a program's first plan of a length starts.
+void TimeFftwPlanning(benchmark::State& state)
+{
+#ifdef DCT_HAVE_FFTW
+    const auto N = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        ForgetFftwWisdom();
+        FftwDCT fftw;
+        if (!MakeFftwDCT(N, &fftw)) {
+            state.SkipWithError("FFTW cannot plan this length");
+            break;
+        }
+        ReleaseFftwDCT(&fftw);
+    }
+#else
+    state.SkipWithError("FFTW is not built in");
+#endif
+}
+
+// What the kept-table variant pays once per length: its N - 1 exact table entries (long
+// double cosines) and its scratch.
+void TimeKeptTableSetup(benchmark::State& state)
+{
+    const auto N = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        KeptTable kept;
+        if (!MakeKeptTable(N, &kept)) {
+            state.SkipWithError("not enough memory");
+            break;
+        }
+        benchmark::DoNotOptimize(kept.tables);
+        ReleaseKeptTable(&kept);
+    }
 }
 
 // FastDCT's table work alone: the N - 1 cosines and divisions, level by level as it does them.
@@ -81,7 +131,6 @@ void TimeTableAlone(benchmark::State& state)
         benchmark::DoNotOptimize(table.data());
         benchmark::ClobberMemory();
     }
-    SetCounters(state, N);
 }
 
 // FastDCT's two stages alone, every table ready and the scratch ready: all the butterflies of
@@ -102,7 +151,6 @@ void TimeStagesAlone(benchmark::State& state)
         benchmark::DoNotOptimize(work.data());
         benchmark::ClobberMemory();
     }
-    SetCounters(state, N);
 }
 
 // FastDCT's memory alone: the scratch and the table acquired and released, nothing touched.
@@ -117,7 +165,6 @@ void TimeScratchAlone(benchmark::State& state)
         delete[] table;
         delete[] scratch;
     }
-    SetCounters(state, N);
 }
 
 void Sizes(benchmark::internal::Benchmark* row, std::int32_t largest)
@@ -129,13 +176,25 @@ void Sizes(benchmark::internal::Benchmark* row, std::int32_t largest)
 
 void RegisterTimingRows()
 {
+    // FFTW first: the other rows' ratios wait for its row at their N, so with the rows in
+    // registration order every ratio can be printed as soon as its row has run.
+    if (HaveFftw())
+        Sizes(benchmark::RegisterBenchmark(kFftwRowName, TimeFftw), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("SlowDCT", TimeTransform, SlowDCT), kLargestDirect);
     Sizes(benchmark::RegisterBenchmark("FastDCT", TimeTransform, FastDCT), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("PlainFastDCT", TimeTransform, PlainFastDCT),
           kLargestFast);
     Sizes(benchmark::RegisterBenchmark("KeptTable", TimeKeptTable), kLargestFast);
+#ifdef DCT_HAVE_OPENCV
+    Sizes(benchmark::RegisterBenchmark("OpenCV_dct", TimeTransform, OpencvDCT), kLargestFast);
+#endif
+#ifdef DCT_HAVE_POCKETFFT
+    Sizes(benchmark::RegisterBenchmark("pocketfft_dct", TimeTransform, PocketfftDCT),
+          kLargestFast);
+#endif
     if (HaveFftw())
-        Sizes(benchmark::RegisterBenchmark("FFTW_REDFT10", TimeFftw), kLargestFast);
+        Sizes(benchmark::RegisterBenchmark("FFTW_Planning", TimeFftwPlanning), kLargestPlanning);
+    Sizes(benchmark::RegisterBenchmark("KeptTable_Setup", TimeKeptTableSetup), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("FastDCT_TableAlone", TimeTableAlone), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("FastDCT_StagesAlone", TimeStagesAlone), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("FastDCT_ScratchAlone", TimeScratchAlone), kLargestFast);

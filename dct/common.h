@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <limits>
 
+// Every product and sum rounds on its own, whatever the build's flags: no contraction into
+// fused multiply-adds (GCC's is off in ISO C++ mode, and the build says so again).
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(_MSC_VER)
+#pragma fp_contract(off)
+#endif
+
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 

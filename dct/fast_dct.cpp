@@ -17,26 +17,37 @@
 //  - a pass over blocks of length L touches each block alone, so the long blocks are taken
 //    one at a time, depth first, and once a region is small enough to stay in the first-level
 //    cache it runs all its remaining passes before the next region is read;
-//  - the blocks of length 16 run all seven of their passes in registers, eight blocks at once.
+//  - the blocks of length 16 run all seven of their passes in registers, eight blocks at once,
+//    element j of the eight blocks side by side.
 #include "dct/dct.h"
 
 #include <cmath>
-#include <cstring>
+#include <cstddef>
+#include <initializer_list>
 #include <new>
 #include <utility>
 
 #include "dct/common.h"
+#include "dct/fast_dct_paths.h"
 #include "dct/fast_dct_parts.h"
 
-// On x86-64 the passes are compiled three times, for the baseline (two doubles to a vector),
-// AVX2 (four) and AVX-512 (eight), and the loader picks the widest the processor runs. None
-// enables FMA, and all run the same scalar operations lane by lane: all give the same bits.
-// Clang's clones of a function called from another file do not link, so it builds the baseline.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(DCT_NO_CPU_DISPATCH)
-#define DCT_VECTOR_PASS __attribute__((target_clones("avx512f", "avx2", "default")))
+// On x86-64 with GCC or Clang the passes are compiled three times, for the baseline (two
+// doubles to a vector), AVX2 (four) and AVX-512 (eight), and the first call picks the widest
+// the processor runs. Each copy is a function compiled for its instruction set around the same
+// body, which is forced inline so that it is compiled anew inside each. AVX-512 has fused
+// multiply-add instructions, but contraction is off in every copy (-ffp-contract=off, and the
+// pragma in dct/common.h), so every copy runs the same scalar operations lane by lane and
+// gives the same bits. Elsewhere the baseline alone is built: on other processors, with other
+// compilers, on Windows (whose GCC cannot align the stack for 256-bit spills) and on macOS
+// (where the processor query is not certain to link).
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(DCT_NO_CPU_DISPATCH)
+#define DCT_CPU_DISPATCH 1
+#define DCT_KERNEL inline __attribute__((always_inline))
+#define DCT_TARGET_AVX2 __attribute__((target("avx2")))
+#define DCT_TARGET_AVX512 __attribute__((target("avx512f")))
 #else
-#define DCT_VECTOR_PASS
+#define DCT_CPU_DISPATCH 0
+#define DCT_KERNEL inline
 #endif
 
 namespace {
@@ -45,9 +56,8 @@ namespace {
 // scratch partner a region takes 2 * 8 * 2048 bytes, which stays in a first-level data cache.
 constexpr std::int32_t kCachedRegion = 1024;
 
-// Eight doubles, one from each of eight blocks of 16 (GCC and Clang vector extension; on a
-// processor without 512-bit registers the compiler splits each operation into narrower ones).
-typedef double Lanes __attribute__((vector_size(64)));
+// The register kernel's blocks of 16, eight at a time: x[j] holds element j of the eight
+// blocks, one lane each.
 constexpr std::int32_t kLanes = 8;
 constexpr std::int32_t kKernelBlock = 16;
 
@@ -56,80 +66,152 @@ bool IsPowerOfTwoLength(std::int32_t N)
     return N > 0 && (N & (N - 1)) == 0;
 }
 
+#if defined(__GNUC__) && !defined(DCT_PORTABLE_LANES)
+// GCC's and Clang's vector extension: eight doubles that the compiler keeps in registers and
+// splits into as many operations as the instruction set needs. Each lane of an operation is
+// the scalar operation on that lane's operands.
+typedef double Lanes __attribute__((vector_size(64)));
+typedef long long LaneIndex __attribute__((vector_size(64)));
+// The same eight doubles anywhere in an array of doubles: one unaligned load or store. (A
+// memcpy into a Lanes is the same move, but GCC 11 makes it two halves through the stack.)
+typedef double UnalignedLanes __attribute__((vector_size(64), aligned(8), may_alias));
+
+#if defined(__clang__) || __GNUC__ >= 12
+#define DCT_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define DCT_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, LaneIndex{__VA_ARGS__})
+#endif
+
+DCT_KERNEL void AddLanes(const Lanes& a, const Lanes& b, Lanes& sum)
+{
+    sum = a + b;
+}
+
+DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, double t, Lanes& d)
+{
+    d = (a - b) * t;
+}
+
+DCT_KERNEL void CopyLanes(const Lanes& a, Lanes& b)
+{
+    b = a;
+}
+
 // rows[i] becomes column i of the 8 x 8 matrix whose rows were rows[0..7]: three rounds of
 // exchanging 1 x 1, 2 x 2 and 4 x 4 sub-blocks between pairs of rows. Moves only, no arithmetic.
-inline void Transpose(Lanes* rows)
+DCT_KERNEL void Transpose(Lanes* rows)
 {
     Lanes t[kLanes];
     for (int i = 0; i < kLanes; i += 2) {
-        t[i] = __builtin_shufflevector(rows[i], rows[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
-        t[i + 1] = __builtin_shufflevector(rows[i], rows[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+        t[i] = DCT_SHUFFLE(rows[i], rows[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+        t[i + 1] = DCT_SHUFFLE(rows[i], rows[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
     }
     for (int i : {0, 1, 4, 5}) {
-        rows[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        rows[i + 2] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        rows[i] = DCT_SHUFFLE(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        rows[i + 2] = DCT_SHUFFLE(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
     }
     for (int i = 0; i < 4; ++i) {
-        t[i] = __builtin_shufflevector(rows[i], rows[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        t[i + 4] = __builtin_shufflevector(rows[i], rows[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        t[i] = DCT_SHUFFLE(rows[i], rows[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        t[i + 4] = DCT_SHUFFLE(rows[i], rows[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
     for (int i = 0; i < kLanes; ++i)
         rows[i] = t[i];
 }
 
-// The decomposition pass of length L over x[0..15], each x[j] holding element j of eight
-// blocks: exactly the scalar butterflies, eight at a time.
-inline void DecomposeLanes(const Lanes* x, Lanes* y, const double* table, std::int32_t L)
+// x[j] = element j of the eight blocks of 16 at src: the blocks are loaded as the rows of two
+// 8 x 8 matrices, and those are transposed.
+DCT_KERNEL void LoadBlocks(const double* src, Lanes* x)
+{
+    for (std::int32_t i = 0; i < kLanes; ++i) {
+        x[i] = *reinterpret_cast<const UnalignedLanes*>(src + kKernelBlock * i);
+        x[kLanes + i] = *reinterpret_cast<const UnalignedLanes*>(src + kKernelBlock * i + kLanes);
+    }
+    Transpose(x);
+    Transpose(x + kLanes);
+}
+
+DCT_KERNEL void StoreBlocks(Lanes* y, double* dst)
+{
+    Transpose(y);
+    Transpose(y + kLanes);
+    for (std::int32_t i = 0; i < kLanes; ++i) {
+        *reinterpret_cast<UnalignedLanes*>(dst + kKernelBlock * i) = y[i];
+        *reinterpret_cast<UnalignedLanes*>(dst + kKernelBlock * i + kLanes) = y[kLanes + i];
+    }
+}
+#else
+// Any other compiler: the lanes are plain arrays and every operation a loop over them. The
+// same operations on the same operands; GCC keeps such arrays in memory, not in registers, so
+// its stages run about 10 % slower this way.
+typedef double Lanes[kLanes];
+
+DCT_KERNEL void AddLanes(const Lanes& a, const Lanes& b, Lanes& sum)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k)
+        sum[k] = a[k] + b[k];
+}
+
+DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, double t, Lanes& d)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k)
+        d[k] = (a[k] - b[k]) * t;
+}
+
+DCT_KERNEL void CopyLanes(const Lanes& a, Lanes& b)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k)
+        b[k] = a[k];
+}
+
+DCT_KERNEL void LoadBlocks(const double* src, Lanes* x)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k)
+        for (std::int32_t j = 0; j < kKernelBlock; ++j)
+            x[j][k] = src[kKernelBlock * k + j];
+}
+
+DCT_KERNEL void StoreBlocks(Lanes* y, double* dst)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k)
+        for (std::int32_t j = 0; j < kKernelBlock; ++j)
+            dst[kKernelBlock * k + j] = y[j][k];
+}
+#endif
+
+// The decomposition pass of length L over x[0..15], eight blocks side by side: exactly the
+// scalar butterflies, eight at a time.
+DCT_KERNEL void DecomposeLanes(const Lanes* x, Lanes* y, const double* table, std::int32_t L)
 {
     const std::int32_t h = L / 2;
     for (std::int32_t o = 0; o < kKernelBlock; o += L) {
         for (std::int32_t j = 0; j < h; ++j) {
             const std::int32_t r = o + L - 1 - j;
-            y[o + j] = x[o + j] + x[r];
-            y[o + h + j] = (x[o + j] - x[r]) * table[j];
+            AddLanes(x[o + j], x[r], y[o + j]);
+            ScaledDifferenceLanes(x[o + j], x[r], table[j], y[o + h + j]);
         }
     }
 }
 
-inline void RecombineLanes(const Lanes* x, Lanes* y, std::int32_t L)
+DCT_KERNEL void RecombineLanes(const Lanes* x, Lanes* y, std::int32_t L)
 {
     const std::int32_t h = L / 2;
     for (std::int32_t o = 0; o < kKernelBlock; o += L) {
         for (std::int32_t j = 0; j < h - 1; ++j) {
-            y[o + 2 * j] = x[o + j];
-            y[o + 2 * j + 1] = x[o + h + j] + x[o + h + j + 1];
+            CopyLanes(x[o + j], y[o + 2 * j]);
+            AddLanes(x[o + h + j], x[o + h + j + 1], y[o + 2 * j + 1]);
         }
-        y[o + 2 * h - 2] = x[o + h - 1];
+        CopyLanes(x[o + h - 1], y[o + 2 * h - 2]);
         // The last odd output has no neighbour to add: it is taken alone.
-        y[o + 2 * h - 1] = x[o + 2 * h - 1];
+        CopyLanes(x[o + 2 * h - 1], y[o + 2 * h - 1]);
     }
 }
 
-}  // namespace
-
-void FillTable(double* table, std::int32_t L)
-{
-    const double e = kHalfPi / L;
-    const double step = e + e;
-    double acc = 0.0;
-    for (std::int32_t i = 0; i < L / 2; ++i) {
-        table[i] = 0.5 / std::cos(acc + e);
-        // The angle grows by repeated addition, not i * step: the two round differently.
-        acc = acc + step;
-    }
-}
-
-void FillLowerTables(double* tables, std::int32_t b)
-{
-    for (std::int32_t L = b; L > 1; L /= 2)
-        FillTable(tables + (b - L), L);
-}
+// The bodies of the passes; each path below compiles them for its instruction set.
 
 // The pairs of length 2, and the blocks of length 4, are too short for a loop inside the
 // block, so they get loops across blocks.
-DCT_VECTOR_PASS void DecomposePass(const double* __restrict src, double* __restrict dst,
-                                   const double* __restrict table, std::int32_t n,
-                                   std::int32_t L)
+DCT_KERNEL void DecomposeBody(const double* __restrict src, double* __restrict dst,
+                              const double* __restrict table, std::int32_t n, std::int32_t L)
 {
     const std::int32_t h = L / 2;
     if (L == 2) {
@@ -160,8 +242,8 @@ DCT_VECTOR_PASS void DecomposePass(const double* __restrict src, double* __restr
     }
 }
 
-DCT_VECTOR_PASS void RecombinePass(const double* __restrict src, double* __restrict dst,
-                                   std::int32_t n, std::int32_t L)
+DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict dst,
+                              std::int32_t n, std::int32_t L)
 {
     const std::int32_t h = L / 2;
     if (L == 2) {
@@ -195,10 +277,10 @@ DCT_VECTOR_PASS void RecombinePass(const double* __restrict src, double* __restr
 // written once for two passes. For m < L/4 the four values x[m], x[L/2-1-m], x[L/2+m] and
 // x[L-1-m] give two sums and two differences of length L, and those give the four outputs of
 // length L/2, each the same operation on the same operands as in the two single passes.
-DCT_VECTOR_PASS void DecomposeTwoPass(const double* __restrict src, double* __restrict dst,
-                                      const double* __restrict table,
-                                      const double* __restrict half_table, std::int32_t n,
-                                      std::int32_t L)
+DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restrict dst,
+                                 const double* __restrict table,
+                                 const double* __restrict half_table, std::int32_t n,
+                                 std::int32_t L)
 {
     const std::int32_t h = L / 2;
     const std::int32_t q = L / 4;
@@ -226,8 +308,8 @@ DCT_VECTOR_PASS void DecomposeTwoPass(const double* __restrict src, double* __re
 // transform of one quarter's worth of values (EE, ED, DE, DD), and four outputs come from
 // them at a time. The odd value D[2k+1] = DD[k] + DD[k+1] of the half-length pass is formed
 // once and used by both of its neighbours, exactly as the second pass would read it.
-DCT_VECTOR_PASS void RecombineTwoPass(const double* __restrict src, double* __restrict dst,
-                                      std::int32_t n, std::int32_t L)
+DCT_KERNEL void RecombineTwoBody(const double* __restrict src, double* __restrict dst,
+                                 std::int32_t n, std::int32_t L)
 {
     const std::int32_t h = L / 2;
     const std::int32_t q = L / 4;
@@ -252,22 +334,17 @@ DCT_VECTOR_PASS void RecombineTwoPass(const double* __restrict src, double* __re
     }
 }
 
-// Blocks of 16, eight at a time: the eight blocks are loaded as the rows of two 8 x 8
-// matrices and transposed, so that x[j] holds element j of every block; the four
-// decomposition passes and three recombination passes then run on x in registers, and the
-// transposition back stores the eight results. n is a multiple of 128.
-DCT_VECTOR_PASS void SixteensPass(const double* __restrict src, double* __restrict dst,
-                                  const double* __restrict tables, std::int32_t n)
+// Blocks of 16, eight at a time: the eight blocks are loaded so that x[j] holds element j of
+// every block, the four decomposition passes and three recombination passes run on x and y,
+// which stay in registers, and the eight results go back to their blocks. n is a multiple
+// of 128.
+DCT_KERNEL void SixteensBody(const double* __restrict src, double* __restrict dst,
+                             const double* __restrict tables, std::int32_t n)
 {
     for (std::int32_t o = 0; o < n; o += kLanes * kKernelBlock) {
         Lanes x[kKernelBlock];
         Lanes y[kKernelBlock];
-        for (std::int32_t i = 0; i < kLanes; ++i) {
-            std::memcpy(&x[i], src + o + kKernelBlock * i, sizeof(Lanes));
-            std::memcpy(&x[kLanes + i], src + o + kKernelBlock * i + kLanes, sizeof(Lanes));
-        }
-        Transpose(x);
-        Transpose(x + kLanes);
+        LoadBlocks(src + o, x);
         DecomposeLanes(x, y, tables, 16);
         DecomposeLanes(y, x, tables + 8, 8);
         DecomposeLanes(x, y, tables + 12, 4);
@@ -275,13 +352,79 @@ DCT_VECTOR_PASS void SixteensPass(const double* __restrict src, double* __restri
         RecombineLanes(x, y, 4);
         RecombineLanes(y, x, 8);
         RecombineLanes(x, y, 16);
-        Transpose(y);
-        Transpose(y + kLanes);
-        for (std::int32_t i = 0; i < kLanes; ++i) {
-            std::memcpy(dst + o + kKernelBlock * i, &y[i], sizeof(Lanes));
-            std::memcpy(dst + o + kKernelBlock * i + kLanes, &y[kLanes + i], sizeof(Lanes));
-        }
+        StoreBlocks(y, dst + o);
     }
+}
+
+// One path: the five passes compiled for one instruction set.
+struct PassSet {
+    void (*decompose)(const double*, double*, const double*, std::int32_t, std::int32_t);
+    void (*recombine)(const double*, double*, std::int32_t, std::int32_t);
+    void (*decompose_two)(const double*, double*, const double*, const double*, std::int32_t,
+                          std::int32_t);
+    void (*recombine_two)(const double*, double*, std::int32_t, std::int32_t);
+    void (*sixteens)(const double*, double*, const double*, std::int32_t);
+};
+
+// The passes of one path: each a function compiled with the path's target attribute (TARGET,
+// empty for the baseline) around the body above, and the set of them as kName.
+#define DCT_DEFINE_PATH(Name, TARGET)                                                          \
+    TARGET void Decompose##Name(const double* __restrict src, double* __restrict dst,        \
+                                const double* __restrict table, std::int32_t n,              \
+                                std::int32_t L)                                              \
+    {                                                                                        \
+        DecomposeBody(src, dst, table, n, L);                                                \
+    }                                                                                        \
+    TARGET void Recombine##Name(const double* __restrict src, double* __restrict dst,        \
+                                std::int32_t n, std::int32_t L)                              \
+    {                                                                                        \
+        RecombineBody(src, dst, n, L);                                                       \
+    }                                                                                        \
+    TARGET void DecomposeTwo##Name(const double* __restrict src, double* __restrict dst,     \
+                                   const double* __restrict table,                           \
+                                   const double* __restrict half_table, std::int32_t n,      \
+                                   std::int32_t L)                                           \
+    {                                                                                        \
+        DecomposeTwoBody(src, dst, table, half_table, n, L);                                 \
+    }                                                                                        \
+    TARGET void RecombineTwo##Name(const double* __restrict src, double* __restrict dst,     \
+                                   std::int32_t n, std::int32_t L)                           \
+    {                                                                                        \
+        RecombineTwoBody(src, dst, n, L);                                                    \
+    }                                                                                        \
+    TARGET void Sixteens##Name(const double* __restrict src, double* __restrict dst,         \
+                               const double* __restrict tables, std::int32_t n)              \
+    {                                                                                        \
+        SixteensBody(src, dst, tables, n);                                                   \
+    }                                                                                        \
+    constexpr PassSet k##Name = {Decompose##Name, Recombine##Name, DecomposeTwo##Name,       \
+                                 RecombineTwo##Name, Sixteens##Name};
+
+DCT_DEFINE_PATH(Baseline, )
+#if DCT_CPU_DISPATCH
+DCT_DEFINE_PATH(Avx2, DCT_TARGET_AVX2)
+DCT_DEFINE_PATH(Avx512, DCT_TARGET_AVX512)
+#endif
+
+// The passes of a path that runs; the baseline for any other.
+const PassSet& PassesOf(FastPath path)
+{
+#if DCT_CPU_DISPATCH
+    if (path == FastPath::kAvx512 && FastPathRuns(path, nullptr))
+        return kAvx512;
+    if (path == FastPath::kAvx2 && FastPathRuns(path, nullptr))
+        return kAvx2;
+#else
+    (void)path;
+#endif
+    return kBaseline;
+}
+
+// Chosen once, at the first call; a later call pays one load of a ready pointer.
+const PassSet& ChosenPasses()
+{
+    static const PassSet* const chosen = &PassesOf(ChosenFastPath());
+    return *chosen;
 }
 
 // All the passes of the blocks of length L in src[0..n-1], down to length 2 and back up; the
@@ -292,8 +435,8 @@ DCT_VECTOR_PASS void SixteensPass(const double* __restrict src, double* __restri
 // one sweep each, so it crosses the slower cache half as often. The blocks of 16 go through
 // the register kernel. Every block of one length makes the same number of passes, so all end
 // in the same half: src and dst are swapped when that is dst.
-void TransformBlocks(double*& src, double*& dst, const double* tables, std::int32_t top,
-                     std::int32_t n, std::int32_t L)
+void BlocksWith(const PassSet& p, double*& src, double*& dst, const double* tables,
+                std::int32_t top, std::int32_t n, std::int32_t L)
 {
     if (L == 1)
         return;
@@ -302,7 +445,7 @@ void TransformBlocks(double*& src, double*& dst, const double* tables, std::int3
         for (std::int32_t o = 0; o < n; o += L) {
             double* s = src + o;
             double* d = dst + o;
-            TransformBlocks(s, d, tables, top, L, L);
+            BlocksWith(p, s, d, tables, top, L, L);
             moved = s != src + o;
         }
         if (moved)
@@ -310,37 +453,28 @@ void TransformBlocks(double*& src, double*& dst, const double* tables, std::int3
         return;
     }
     if (n == L && L / 2 > kCachedRegion) {
-        DecomposeTwoPass(src, dst, tables + (top - L), tables + (top - L / 2), n, L);
+        p.decompose_two(src, dst, tables + (top - L), tables + (top - L / 2), n, L);
         std::swap(src, dst);
-        TransformBlocks(src, dst, tables, top, n, L / 4);
-        RecombineTwoPass(src, dst, n, L);
+        BlocksWith(p, src, dst, tables, top, n, L / 4);
+        p.recombine_two(src, dst, n, L);
         std::swap(src, dst);
         return;
     }
     if (L == kKernelBlock && n % (kLanes * kKernelBlock) == 0) {
-        SixteensPass(src, dst, tables + (top - L), n);
+        p.sixteens(src, dst, tables + (top - L), n);
         std::swap(src, dst);
         return;
     }
-    DecomposePass(src, dst, tables + (top - L), n, L);
+    p.decompose(src, dst, tables + (top - L), n, L);
     std::swap(src, dst);
-    TransformBlocks(src, dst, tables, top, n, L / 2);
+    BlocksWith(p, src, dst, tables, top, n, L / 2);
     if (L > 2) {
-        RecombinePass(src, dst, n, L);
+        p.recombine(src, dst, n, L);
         std::swap(src, dst);
     }
 }
 
-void LeeStages(double* values, double* scratch, const double* tables, std::int32_t N)
-{
-    double* src = scratch;
-    double* dst = scratch + N;
-    DecomposePass(values, src, tables, N, N);
-    TransformBlocks(src, dst, tables + N / 2, N / 2, N, N / 2);
-    RecombinePass(src, values, N, N);
-}
-
-void FastDCT(double* values, std::int32_t N)
+void FastDCTWith(const PassSet& p, double* values, std::int32_t N)
 {
     if (N == 1)
         return;
@@ -360,12 +494,118 @@ void FastDCT(double* values, std::int32_t N)
     double* src = scratch;
     double* dst = scratch + N;
     FillTable(table, N);
-    DecomposePass(values, src, table, N, N);
+    p.decompose(values, src, table, N, N);
     FillLowerTables(table, N / 2);
-    TransformBlocks(src, dst, table, N / 2, N, N / 2);
-    RecombinePass(src, values, N, N);
-    // Only the DC term is scaled, by a division (a reciprocal would round differently).
+    BlocksWith(p, src, dst, table, N / 2, N, N / 2);
+    p.recombine(src, values, N, N);
+    // Only the DC term is scaled. N is a power of two, so 1 / N is exact and a multiplication
+    // by it would give the same bits; the division is kept because it is the mean's own
+    // operation, the one SlowDCT performs, where at other lengths a reciprocal would not agree.
     values[0] = values[0] / static_cast<double>(N);
     delete[] table;
     delete[] scratch;
+}
+
+}  // namespace
+
+bool FastPathRuns(FastPath path, const char** why)
+{
+    const char* missing = nullptr;
+#if DCT_CPU_DISPATCH
+    __builtin_cpu_init();
+    if (path == FastPath::kAvx512 && !__builtin_cpu_supports("avx512f"))
+        missing = "the processor does not run AVX-512 (avx512f)";
+    if (path == FastPath::kAvx2 && !__builtin_cpu_supports("avx2"))
+        missing = "the processor does not run AVX2";
+#else
+    if (path != FastPath::kBaseline)
+        missing = "this build has the baseline path only (no processor dispatch here)";
+#endif
+    if (missing != nullptr && why != nullptr)
+        *why = missing;
+    return missing == nullptr;
+}
+
+FastPath ChosenFastPath()
+{
+    for (FastPath path : {FastPath::kAvx512, FastPath::kAvx2}) {
+        if (FastPathRuns(path, nullptr))
+            return path;
+    }
+    return FastPath::kBaseline;
+}
+
+void FastDCTOnPath(double* values, std::int32_t N, FastPath path)
+{
+    if (!FastPathRuns(path, nullptr)) {
+        FillWithNaN(values, N);
+        return;
+    }
+    FastDCTWith(PassesOf(path), values, N);
+}
+
+void FastDCT(double* values, std::int32_t N)
+{
+    FastDCTWith(ChosenPasses(), values, N);
+}
+
+void FillTable(double* table, std::int32_t L)
+{
+    const double e = kHalfPi / L;
+    const double step = e + e;
+    double acc = 0.0;
+    for (std::int32_t i = 0; i < L / 2; ++i) {
+        table[i] = 0.5 / std::cos(acc + e);
+        // The angle grows by repeated addition, not i * step: the two round differently.
+        acc = acc + step;
+    }
+}
+
+void FillLowerTables(double* tables, std::int32_t b)
+{
+    for (std::int32_t L = b; L > 1; L /= 2)
+        FillTable(tables + (b - L), L);
+}
+
+void DecomposePass(const double* src, double* dst, const double* table, std::int32_t n,
+                   std::int32_t L)
+{
+    ChosenPasses().decompose(src, dst, table, n, L);
+}
+
+void RecombinePass(const double* src, double* dst, std::int32_t n, std::int32_t L)
+{
+    ChosenPasses().recombine(src, dst, n, L);
+}
+
+void DecomposeTwoPass(const double* src, double* dst, const double* table,
+                      const double* half_table, std::int32_t n, std::int32_t L)
+{
+    ChosenPasses().decompose_two(src, dst, table, half_table, n, L);
+}
+
+void RecombineTwoPass(const double* src, double* dst, std::int32_t n, std::int32_t L)
+{
+    ChosenPasses().recombine_two(src, dst, n, L);
+}
+
+void SixteensPass(const double* src, double* dst, const double* tables, std::int32_t n)
+{
+    ChosenPasses().sixteens(src, dst, tables, n);
+}
+
+void TransformBlocks(double*& src, double*& dst, const double* tables, std::int32_t top,
+                     std::int32_t n, std::int32_t L)
+{
+    BlocksWith(ChosenPasses(), src, dst, tables, top, n, L);
+}
+
+void LeeStages(double* values, double* scratch, const double* tables, std::int32_t N)
+{
+    const PassSet& p = ChosenPasses();
+    double* src = scratch;
+    double* dst = scratch + N;
+    p.decompose(values, src, tables, N, N);
+    BlocksWith(p, src, dst, tables + N / 2, N / 2, N, N / 2);
+    p.recombine(src, values, N, N);
 }

@@ -1,5 +1,6 @@
 // The pieces FastDCT is made of, for the scaling benchmark's cost breakdown and its variants.
-// The console program calls only FastDCT (dct/dct.h).
+// The console program calls only FastDCT (dct/dct.h). Each pass runs on the processor path
+// FastDCT takes (dct/fast_dct_paths.h), so these give FastDCT's bits and its speed.
 #ifndef DCT_FAST_DCT_PARTS_H
 #define DCT_FAST_DCT_PARTS_H
 

@@ -26,7 +26,8 @@ void SlowDCT(double* values, std::int32_t N)
             sum = std::cos(iw * (j + 0.5)) * values[j] + sum;
         sums[i] = sum;
     }
-    // Only the DC term is scaled, by a division (a reciprocal would round differently).
+    // Only the DC term is scaled, by a division: at a length that is not a power of two, a
+    // multiplication by 1 / N would round twice and differ in the last bit for some sums.
     sums[0] = sums[0] / Nd;
     for (std::int32_t k = 0; k < N; ++k)
         values[k] = sums[k];

@@ -1,14 +1,18 @@
 // The console dialogue, step by step. Output goes out piece by piece, every line break its
 // own write, and is flushed before each read or wait so every prompt shows before input.
+// Every write, flush and read is checked: the first that fails is reported and ends the
+// dialogue, so a result that never reached its reader cannot pass for a finished run.
 #include "driver/dialogue.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "dct/dct.h"
 #include "driver/input.h"
-#include "driver/platform.h"
+#include "driver/progress.h"
 
 namespace {
 
@@ -16,53 +20,86 @@ constexpr int kLineBufferSize = 256;
 constexpr int kRampDigits = 5;
 constexpr int kResultDigits = 8;
 
-using Transform = void (*)(double* values, std::int32_t N);
+constexpr char kCannotWrite[] = "cannot write the output";
+constexpr char kCannotRead[] = "cannot read the input";
 
-void Write(std::FILE* out, const char* text)
+// The streams one dialogue runs on. Each step returns false once a read or a write has
+// failed; the failure is reported where it happens, while errno still names its cause.
+struct Console {
+    std::FILE* in;
+    std::FILE* out;
+    const DialogueSetting& setting;
+};
+
+bool Fail(const Console& console, const char* what)
 {
-    std::fputs(text, out);
+    const int cause = errno;
+    std::FILE* errors = console.setting.errors;
+    std::fputs("dct_benchmark: ", errors);
+    std::fputs(what, errors);
+    if (cause != 0) {
+        std::fputs(": ", errors);
+        std::fputs(std::strerror(cause), errors);
+    }
+    std::fputs("\n", errors);
+    std::fflush(errors);
+    return false;
 }
 
-void WriteNumber(std::FILE* out, double value, int digits, char* LineBuffer)
+bool Write(const Console& console, const char* text)
+{
+    return std::fputs(text, console.out) != EOF || Fail(console, kCannotWrite);
+}
+
+bool Flush(const Console& console)
+{
+    return std::fflush(console.out) == 0 || Fail(console, kCannotWrite);
+}
+
+bool WriteNumber(const Console& console, double value, int digits, char* LineBuffer)
 {
     NumberText(value, digits, LineBuffer, kLineBufferSize);
-    Write(out, LineBuffer);
+    return Write(console, LineBuffer);
 }
 
-void Wait(std::FILE* in, std::FILE* out)
+bool Wait(const Console& console)
 {
-    std::fflush(out);
-    WaitForKey(in);
+    if (!Flush(console))
+        return false;
+    errno = 0;
+    WaitForKey(console.in);
+    return !std::ferror(console.in) || Fail(console, kCannotRead);
 }
 
-// Asks with prompt and reads one answer; true with value set when it is a plain digit text.
-bool Ask(std::FILE* in, std::FILE* out, const char* prompt, char* LineBuffer,
-         std::int32_t& value)
+// Asks with prompt and reads one answer; accepted, with value set, when it is a plain digit
+// text. A line cut short by a read error is no answer at all.
+bool Ask(const Console& console, const char* prompt, char* LineBuffer, std::int32_t& value,
+         bool& accepted)
 {
-    Write(out, prompt);
-    std::fflush(out);
-    const bool plain = ReadAnswer(in, LineBuffer, kLineBufferSize);
-    Write(out, "\n");
-    return plain && ParseDigits(LineBuffer, value);
+    if (!Write(console, prompt) || !Flush(console))
+        return false;
+    errno = 0;
+    const bool plain = ReadAnswer(console.in, LineBuffer, kLineBufferSize);
+    if (std::ferror(console.in))
+        return Fail(console, kCannotRead);
+    accepted = plain && ParseDigits(LineBuffer, value);
+    return Write(console, "\n");
 }
 
-int Close(std::FILE* in, std::FILE* out, const char* message, int status)
+int Close(const Console& console, const char* message, int status)
 {
-    Write(out, "\n");
-    Write(out, message);
-    Write(out, "\n");
-    Write(out, "\n");
-    Write(out, "Push Enter for Exit");
-    Write(out, "\n");
-    Wait(in, out);
-    return status;
+    const bool closed = Write(console, "\n") && Write(console, message) &&
+                        Write(console, "\n") && Write(console, "\n") &&
+                        Write(console, "Push Enter for Exit") && Write(console, "\n") &&
+                        Wait(console);
+    return closed ? status : kStreamFailureStatus;
 }
 
 // The three arrays are all written at once, so beside each allocation succeeding they must
 // fit the machine together; a process that overcommits would be stopped later instead.
 bool AcquireArrays(DialogueMemory& memory, std::int32_t N)
 {
-    if (!MemoryCanHold(3 * sizeof(double) * static_cast<std::uint64_t>(N)))
+    if (!MemoryCanHold((3 * sizeof(double) + 5 * sizeof(double) / 2) * std::uint64_t(N)))
         return false;
     memory.LinearArray = new (std::nothrow) double[N];
     if (memory.LinearArray != nullptr)
@@ -73,105 +110,146 @@ bool AcquireArrays(DialogueMemory& memory, std::int32_t N)
 }
 
 // Fills the input with the ramp 0..N-1, loads both work arrays with it, and prints it.
-void PrintRamp(std::FILE* out, DialogueMemory& memory, std::int32_t N)
+bool PrintRamp(const Console& console, DialogueMemory& memory, std::int32_t N)
 {
-    Write(out, "Linear Array:");
-    Write(out, "\n");
+    if (!Write(console, "Linear Array:") || !Write(console, "\n"))
+        return false;
     for (std::int32_t i = 0; i < N; ++i) {
         memory.LinearArray[i] = i;
         memory.FastArray[i] = memory.LinearArray[i];
         memory.SlowArray[i] = memory.LinearArray[i];
-        WriteNumber(out, memory.LinearArray[i], kRampDigits, memory.LineBuffer);
-        Write(out, "\n");
+        if (!WriteNumber(console, memory.LinearArray[i], kRampDigits, memory.LineBuffer) ||
+            !Write(console, "\n"))
+            return false;
     }
-    Write(out, "\n");
+    return Write(console, "\n");
 }
 
-// The timed region holds only the fresh copies of the ramp and the transform calls.
+// The timed region holds only the fresh copies of the ramp and the transform calls; the
+// count of finished repeats it publishes is one relaxed store per repeat.
 float TimeRepeats(Transform transform, double* W, const double* LinearArray, std::int32_t N,
-                  std::int32_t Cycle)
+                  std::int32_t Cycle, std::uint32_t (*tick)(), std::atomic<std::int32_t>& done)
 {
-    const std::uint32_t t0 = TickCount();
+    const std::uint32_t t0 = tick();
     for (std::int32_t c = 0; c < Cycle; ++c) {
         for (std::int32_t i = 0; i < N; ++i)
             W[i] = LinearArray[i];
         transform(W, N);
+        done.store(c + 1, std::memory_order_relaxed);
     }
-    const std::uint32_t t1 = TickCount();
+    const std::uint32_t t1 = tick();
     return ElapsedSeconds(t0, t1);
 }
 
-void PrintResult(std::FILE* out, const double* W, std::int32_t N, float seconds,
+bool PrintResult(const Console& console, const double* W, std::int32_t N, float seconds,
                  char* LineBuffer)
 {
-    for (std::int32_t k = 0; k < N; ++k) {
-        WriteNumber(out, W[k], kResultDigits, LineBuffer);
-        Write(out, "\n");
-    }
-    Write(out, "\n");
-    Write(out, "Finish computing");
-    Write(out, "\n");
-    Write(out, "\n");
-    Write(out, "Time of computing: ");
-    WriteNumber(out, seconds, kResultDigits, LineBuffer);
-    Write(out, " s.");
-    Write(out, "\n");
-    Write(out, "\n");
+    for (std::int32_t k = 0; k < N; ++k)
+        if (!WriteNumber(console, W[k], kResultDigits, LineBuffer) || !Write(console, "\n"))
+            return false;
+    return Write(console, "\n") && Write(console, "Finish computing") &&
+           Write(console, "\n") && Write(console, "\n") &&
+           Write(console, "Time of computing: ") &&
+           WriteNumber(console, seconds, kResultDigits, LineBuffer) && Write(console, " s.") &&
+           Write(console, "\n") && Write(console, "\n");
 }
 
-// One timed phase: Cycle fresh transforms of the ramp in W, then the last one's coefficients
-// and the time. False when the transform could not acquire its scratch: it then leaves NaN,
-// which the ramp's transform never holds, and nothing is printed as a result.
-bool RunPhase(std::FILE* in, std::FILE* out, const char* prompt, Transform transform,
-              double* W, const DialogueMemory& memory, std::int32_t N, std::int32_t Cycle)
+double SquareGrowth(double N)
 {
-    Write(out, prompt);
-    Write(out, "\n");
-    Wait(in, out);
-    Write(out, "Start computing");
-    Write(out, "\n");
-    const float seconds = TimeRepeats(transform, W, memory.LinearArray, N, Cycle);
-    if (std::isnan(W[0]))
+    return N * N;
+}
+
+double LogLinearGrowth(double N)
+{
+    return N * (std::log2(N) + 1.0);
+}
+
+struct Phase {
+    const char* prompt;
+    const char* name;  // as the progress line names it
+    Transform transform;
+    CostGrowth growth;
+};
+
+constexpr Phase kSlowPhase = {"Push Enter for make Slow DCT", "Slow DCT", SlowDCT, SquareGrowth};
+constexpr Phase kFastPhase = {"Push Enter for make Fast DCT", "Fast DCT", FastDCT,
+                              LogLinearGrowth};
+
+// One timed phase: Cycle fresh transforms of the ramp in W, then the last one's coefficients
+// and the time. Not computed when the transform could not acquire its scratch: it then leaves
+// NaN, which the ramp's transform never holds, and nothing is printed as a result.
+bool RunPhase(const Console& console, const Phase& phase, double* W,
+              const DialogueMemory& memory, std::int32_t N, std::int32_t Cycle, bool& computed)
+{
+    // "Start computing" must be on the screen while it computes, however long that takes.
+    if (!Write(console, phase.prompt) || !Write(console, "\n") || !Wait(console) ||
+        !Write(console, "Start computing") || !Write(console, "\n") || !Flush(console))
         return false;
-    PrintResult(out, W, N, seconds, memory.LineBuffer);
-    return true;
+    ProgressLine line;
+    const bool drawn = console.setting.progress != nullptr && Cycle > 0;
+    if (drawn) {
+        line.stream = console.setting.progress;
+        line.phase = phase.name;
+        line.Cycle = Cycle;
+        line.delayMs = console.setting.progressDelayMs;
+        // A single call may take hours: its length is known beforehand from a smaller one.
+        line.msPerCall =
+            EstimateMsPerCall(phase.transform, phase.growth, W, memory.LinearArray, N);
+        StartProgress(line);
+    }
+    const float seconds = TimeRepeats(phase.transform, W, memory.LinearArray, N, Cycle,
+                                      console.setting.tick, line.done);
+    if (drawn)
+        StopProgress(line);
+    computed = !std::isnan(W[0]);
+    return !computed || PrintResult(console, W, N, seconds, memory.LineBuffer);
 }
 
 }  // namespace
 
-int RunDialogue(std::FILE* in, std::FILE* out, DialogueMemory& memory)
+int RunDialogue(std::FILE* in, std::FILE* out, DialogueMemory& memory,
+                const DialogueSetting& setting)
 {
     constexpr char kSymbols[] = "Was input symbols";
     constexpr char kNoMemory[] = "Not enough memory for Array";
+    const Console console{in, out, setting};
 
     memory.LineBuffer = new (std::nothrow) char[kLineBufferSize];
     if (memory.LineBuffer == nullptr)
-        return Close(in, out, kNoMemory, 1);
+        return Close(console, kNoMemory, kNoMemoryStatus);
     char* LineBuffer = memory.LineBuffer;
 
+    bool accepted = false;
     std::int32_t N = 0;
-    if (!Ask(in, out, "Length of Array:", LineBuffer, N))
-        return Close(in, out, kSymbols, 0);
+    if (!Ask(console, "Length of Array:", LineBuffer, N, accepted))
+        return kStreamFailureStatus;
+    if (!accepted)
+        return Close(console, kSymbols, 0);
     if (!IsPowerOfTwo(N))
-        return Close(in, out, "Length of Array not power of 2", 0);
+        return Close(console, "Length of Array not power of 2", 0);
 
     std::int32_t Cycle = 0;
-    if (!Ask(in, out, "Number of repeats (from 5000 to 500000):", LineBuffer, Cycle))
-        return Close(in, out, kSymbols, 0);
+    if (!Ask(console, "Number of repeats (from 5000 to 500000):", LineBuffer, Cycle, accepted))
+        return kStreamFailureStatus;
+    if (!accepted)
+        return Close(console, kSymbols, 0);
 
     if (!AcquireArrays(memory, N))
-        return Close(in, out, kNoMemory, 1);
-    PrintRamp(out, memory, N);
+        return Close(console, kNoMemory, kNoMemoryStatus);
+    if (!PrintRamp(console, memory, N))
+        return kStreamFailureStatus;
 
-    if (!RunPhase(in, out, "Push Enter for make Slow DCT", SlowDCT, memory.SlowArray, memory,
-                  N, Cycle) ||
-        !RunPhase(in, out, "Push Enter for make Fast DCT", FastDCT, memory.FastArray, memory,
-                  N, Cycle))
-        return Close(in, out, kNoMemory, 1);
+    bool computed = false;
+    if (!RunPhase(console, kSlowPhase, memory.SlowArray, memory, N, Cycle, computed))
+        return kStreamFailureStatus;
+    if (computed &&
+        !RunPhase(console, kFastPhase, memory.FastArray, memory, N, Cycle, computed))
+        return kStreamFailureStatus;
+    if (!computed)
+        return Close(console, kNoMemory, kNoMemoryStatus);
 
-    Write(out, "Push Enter for Exit");
-    Write(out, "\n");
-    Wait(in, out);
+    if (!Write(console, "Push Enter for Exit") || !Write(console, "\n") || !Wait(console))
+        return kStreamFailureStatus;
     return 0;
 }
 

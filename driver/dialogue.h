@@ -2,7 +2,10 @@
 #ifndef DRIVER_DIALOGUE_H
 #define DRIVER_DIALOGUE_H
 
+#include <cstdint>
 #include <cstdio>
+
+#include "driver/platform.h"
 
 // What one dialogue acquires. The program keeps it until the process exits; a caller that
 // runs several dialogues in one process releases it between them.
@@ -13,9 +16,24 @@ struct DialogueMemory {
     double* FastArray = nullptr;
 };
 
+// What a dialogue runs against beside its input and output.
+struct DialogueSetting {
+    std::uint32_t (*tick)() = TickCount;  // the millisecond clock each phase is timed by
+    std::FILE* errors = stderr;           // where a failed read or write is reported
+    std::FILE* progress = nullptr;        // a terminal to draw the progress line on, or none
+    std::uint32_t progressDelayMs = 1000; // how long a phase runs before the line shows
+};
+
+// The exit statuses besides 0.
+constexpr int kNoMemoryStatus = 1;
+constexpr int kStreamFailureStatus = 2;  // a read or a write failed; nothing more was done
+
 // Runs one whole dialogue, answers read from in and everything written to out, acquiring into
-// memory (which starts empty). Returns the exit status: 0, or 1 when memory ran out.
-int RunDialogue(std::FILE* in, std::FILE* out, DialogueMemory& memory);
+// memory (which starts empty). Returns the exit status: 0, kNoMemoryStatus when memory ran
+// out, or kStreamFailureStatus after a read error or a failed write, which stops it at once
+// with one line on setting.errors naming the cause.
+int RunDialogue(std::FILE* in, std::FILE* out, DialogueMemory& memory,
+                const DialogueSetting& setting = DialogueSetting());
 
 void ReleaseDialogueMemory(DialogueMemory& memory);
 

@@ -50,15 +50,25 @@ bool ReadAnswer(std::FILE* in, char* buffer, int size)
     };
     // A "\r" is held back until the next byte shows whether it ends the line ("\r\n").
     bool heldReturn = false;
-    int c = std::getc(in);
-    for (; c != EOF && c != '\n'; c = std::getc(in)) {
+    int c = EOF;
+    for (long taken = 0;; ++taken) {
+        c = std::getc(in);
+        if (c == EOF || c == '\n')
+            break;
+        // Endless input (a device of zeros, say) must not keep the program reading forever:
+        // past the bound the line is given up, and the rest is left where it is.
+        if (taken == kLineReadBound) {
+            std::ungetc(c, in);
+            fits = false;
+            break;
+        }
         if (heldReturn)
             keep('\r');
         heldReturn = c == '\r';
         if (!heldReturn)
             keep(c);
     }
-    if (heldReturn && c == EOF)
+    if (heldReturn && c != '\n')
         keep('\r');
     buffer[length] = '\0';
     return fits && plain;

@@ -13,13 +13,20 @@ bool ParseDigits(const char* text, std::int32_t& value);
 // True exactly for 2, 4, ..., 2^30; false for 0, 1 and every negative value.
 bool IsPowerOfTwo(std::int32_t value);
 
+// The most bytes of one line, beside its line end, that ReadAnswer reads; a line with no end
+// in sight is given up there.
+constexpr long kLineReadBound = 1L << 20;
+
 // Reads one line from in into buffer (size bytes) as a zero-terminated answer, without its
 // line end ("\n", or "\r\n"). End of input before any byte gives an empty answer. False when
 // the line is no plain text: longer than size - 1 bytes (the rest of the line is read and
-// dropped, so it never reaches the next read) or holding a NUL byte.
+// dropped, up to kLineReadBound bytes in all, so it never reaches the next read) or holding
+// a NUL byte. A read error ends the line as end of input does; std::ferror(in) tells them
+// apart, and the caller must not take such a line for an answer.
 bool ReadAnswer(std::FILE* in, char* buffer, int size);
 
-// Waits for one character and drops it; returns at once at end of input.
+// Waits for one character and drops it; returns at once at end of input or a read error,
+// which std::ferror(in) then shows.
 void WaitForKey(std::FILE* in);
 
 #endif

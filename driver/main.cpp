@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "driver/dialogue.h"
+#include "driver/platform.h"
 
 int main()
 {
@@ -9,5 +10,9 @@ int main()
     static DialogueMemory Memory;
     // Fully buffered: a large N prints millions of lines; the dialogue flushes before reads.
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-    return RunDialogue(stdin, stdout, Memory);
+    DialogueSetting setting;
+    // The progress line is for a person watching; a file or a pipe gets none of it.
+    if (IsTerminal(stderr))
+        setting.progress = stderr;
+    return RunDialogue(stdin, stdout, Memory, setting);
 }

@@ -1,10 +1,29 @@
-// The clock and the number text the console benchmark is built on.
+// The portable part of the platform layer: the millisecond tick and the number text.
 #include "driver/platform.h"
 
 #include <charconv>
 #include <chrono>
 
-#include <sys/sysinfo.h>
+// std::to_chars for double came late to some standard libraries: libstdc++ 11, libc++ 14, and
+// Apple's libc++ only from macOS 13.3. Elsewhere snprintf gives the same text.
+#if defined(DCT_NO_TO_CHARS)
+#define DCT_HAS_DOUBLE_TO_CHARS 0
+#elif defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#define DCT_HAS_DOUBLE_TO_CHARS 1
+#elif defined(_LIBCPP_VERSION) && _LIBCPP_VERSION >= 14000 && !defined(__APPLE__)
+#define DCT_HAS_DOUBLE_TO_CHARS 1
+#elif defined(_LIBCPP_VERSION) && defined(__APPLE__) && \
+    defined(_LIBCPP_AVAILABILITY_HAS_TO_CHARS_FLOATING_POINT)
+#define DCT_HAS_DOUBLE_TO_CHARS _LIBCPP_AVAILABILITY_HAS_TO_CHARS_FLOATING_POINT
+#else
+#define DCT_HAS_DOUBLE_TO_CHARS 0
+#endif
+
+#if !DCT_HAS_DOUBLE_TO_CHARS
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#endif
 
 std::uint32_t TickCount()
 {
@@ -20,15 +39,7 @@ float ElapsedSeconds(std::uint32_t start, std::uint32_t end)
     return static_cast<float>(static_cast<double>(d) / 1000.0);
 }
 
-bool MemoryCanHold(std::uint64_t bytes)
-{
-    struct sysinfo machine {};
-    if (sysinfo(&machine) != 0)
-        return true;  // nothing known: let the allocation itself decide
-    const std::uint64_t total =
-        (static_cast<std::uint64_t>(machine.totalram) + machine.totalswap) * machine.mem_unit;
-    return bytes <= total;
-}
+#if DCT_HAS_DOUBLE_TO_CHARS
 
 bool NumberText(double value, int digits, char* buffer, int size)
 {
@@ -43,3 +54,40 @@ bool NumberText(double value, int digits, char* buffer, int size)
     *result.ptr = '\0';
     return true;
 }
+
+#else
+
+namespace {
+
+// A locale set by whoever embeds the dialogue may write another decimal point; the text
+// always has '.'.
+void UseDecimalPoint(char* text)
+{
+    const char* point = std::localeconv()->decimal_point;
+    const std::size_t length = std::strlen(point);
+    if (length == 0 || (length == 1 && point[0] == '.'))
+        return;
+    char* at = std::strstr(text, point);
+    if (at == nullptr)
+        return;
+    *at = '.';
+    std::memmove(at + 1, at + length, std::strlen(at + length) + 1);
+}
+
+}  // namespace
+
+bool NumberText(double value, int digits, char* buffer, int size)
+{
+    if (size <= 0)
+        return false;
+    const int length = std::snprintf(buffer, static_cast<std::size_t>(size), "%.*g", digits,
+                                     value);
+    if (length < 0 || length >= size) {
+        buffer[0] = '\0';
+        return false;
+    }
+    UseDecimalPoint(buffer);
+    return true;
+}
+
+#endif

@@ -1,8 +1,10 @@
-// The clock and the number text the console benchmark is built on.
+// The clock, the memory check, the terminal test and the number text the console benchmark is
+// built on: platform.cpp the portable part, platform_<system>.cpp each system's own calls.
 #ifndef DRIVER_PLATFORM_H
 #define DRIVER_PLATFORM_H
 
 #include <cstdint>
+#include <cstdio>
 
 // Milliseconds from a monotonic clock, as an unsigned 32-bit count that wraps around.
 std::uint32_t TickCount();
@@ -10,9 +12,11 @@ std::uint32_t TickCount();
 // Seconds between two tick readings, true across a wrap of the counter, held as a float.
 float ElapsedSeconds(std::uint32_t start, std::uint32_t end);
 
-// Whether the machine's memory, physical and swap together, can hold this many bytes at all.
-// A system that overcommits grants allocations it cannot back; this asks for the real size.
+// Whether the process can still get and use this many bytes; true when the system tells nothing.
 bool MemoryCanHold(std::uint64_t bytes);
+
+// Whether stream is an interactive terminal rather than a file or a pipe.
+bool IsTerminal(std::FILE* stream);
 
 // Writes value into buffer (size bytes) as zero-terminated text with the given number of
 // significant digits, as "%.*g" would: 0.5, -0.70710678, 1.3107e+05, 1e-15.

@@ -1,11 +1,14 @@
-// The scaling benchmark's variants and its accuracy reference: the kept-table variant and
-// FFTW's rescaled REDFT10 agree with SlowDCT, the plain transcription gives FastDCT's bits at
-// lengths beyond the golden test's, and the fast long double reference matches the direct one.
+// The scaling benchmark's variants and its accuracy reference: the kept-table variant and the
+// rescaled library transforms (FFTW's REDFT10, OpenCV's cv::dct, pocketfft's DCT-II) agree
+// with SlowDCT, the plain transcription gives FastDCT's bits at lengths beyond the golden
+// test's, the fast long double reference matches the direct one, and the report's counters
+// come from the rows' own times.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,17 @@
 #include "dct/dct.h"
 #ifdef DCT_HAVE_FFTW
 #include "bench/fftw_dct.h"
+#endif
+#ifdef DCT_HAVE_OPENCV
+#include "bench/opencv_dct.h"
+#endif
+#ifdef DCT_HAVE_POCKETFFT
+#include "bench/pocketfft_dct.h"
+#endif
+#ifdef DCT_HAVE_SCALING_REPORT
+#include <sstream>
+
+#include "bench/scaling_reporter.h"
 #endif
 
 namespace {
@@ -41,6 +55,17 @@ std::vector<double> Direct(std::vector<double> x)
 {
     SlowDCT(x.data(), static_cast<std::int32_t>(x.size()));
     return x;
+}
+
+// A library's coefficients rescaled to ours: the whole array within SlowDCT's own error, and
+// the mean alone, so a wrong DC scale (1/N against 1/(2N), 1/sqrt(N) against sqrt(N/2)) cannot
+// hide in the norm of a long transform.
+[[maybe_unused]] void ExpectRescaledAgrees(const std::vector<double>& x,
+                                          const std::vector<double>& X)
+{
+    const std::vector<double> expected = Direct(x);
+    EXPECT_LT(RelativeDistance(X, expected), kAgreement);
+    EXPECT_NEAR(X[0], expected[0], kAgreement * std::fabs(expected[0]));
 }
 
 class Lengths : public testing::TestWithParam<std::int32_t> {};
@@ -73,10 +98,33 @@ TEST_P(Lengths, RescaledFftwAgreesWithSlowDCT)
     std::vector<double> X = x;
     RunFftwDCT(fftw, X.data());
     ReleaseFftwDCT(&fftw);
-    const std::vector<double> expected = Direct(x);
-    EXPECT_LT(RelativeDistance(X, expected), kAgreement);
-    // The mean alone, so a wrong DC scale (1/N against 1/(2N)) cannot hide in the norm.
-    EXPECT_NEAR(X[0], expected[0], kAgreement * std::fabs(expected[0]));
+    ExpectRescaledAgrees(x, X);
+}
+#endif
+
+#ifdef DCT_HAVE_OPENCV
+TEST_P(Lengths, RescaledOpencvAgreesWithSlowDCT)
+{
+    const std::int32_t N = GetParam();
+    std::vector<double> x = RandomInput(N);
+    std::vector<double> X = x;
+    OpencvDCT(X.data(), N);
+    ExpectRescaledAgrees(x, X);
+}
+#endif
+
+#ifdef DCT_HAVE_POCKETFFT
+TEST_P(Lengths, RescaledPocketfftAgreesWithSlowDCT)
+{
+    const std::int32_t N = GetParam();
+    std::vector<double> x = RandomInput(N);
+    std::vector<double> X = x;
+    PocketfftDCT(X.data(), N);
+    // Again, from pocketfft's cached plan: the second call must give the same bits.
+    std::vector<double> again = x;
+    PocketfftDCT(again.data(), N);
+    ExpectRescaledAgrees(x, X);
+    EXPECT_EQ(std::memcmp(X.data(), again.data(), X.size() * sizeof(double)), 0);
 }
 #endif
 
@@ -85,6 +133,24 @@ INSTANTIATE_TEST_SUITE_P(PowersOfTwo, Lengths,
                          [](const testing::TestParamInfo<std::int32_t>& info) {
                              return "N" + std::to_string(info.param);
                          });
+
+// Past the direct sum's reach, where the long blocks go depth first and two passes share a
+// sweep: against the long double reference, whose error is far below this bound.
+TEST(KeptTableDCT, AgreesWithTheReferenceAtLargeLengths)
+{
+    for (std::int32_t N : {8192, 16384, 65536, 262144, 1048576}) {
+        SCOPED_TRACE("N = " + std::to_string(N));
+        std::vector<double> X = RandomInput(N);
+        std::vector<long double> reference(X.size());
+        ReferenceDCT(X.data(), N, reference.data());
+        KeptTable kept;
+        ASSERT_TRUE(MakeKeptTable(N, &kept));
+        KeptTableDCT(kept, X.data());
+        ReleaseKeptTable(&kept);
+        // Exact tables keep the error near 1e-13 at 2^20; a misplaced block gives order 1.
+        EXPECT_LT(RelativeL2Error(X.data(), reference.data(), N), 1e-12);
+    }
+}
 
 // Small lengths only: the direct long double sum is O(N^2).
 TEST(ReferenceDCT, MatchesTheDirectLongDoubleSum)
@@ -102,8 +168,10 @@ TEST(ReferenceDCT, MatchesTheDirectLongDoubleSum)
             error += (fast[k] - direct[k]) * (fast[k] - direct[k]);
             norm += direct[k] * direct[k];
         }
-        // Far below double rounding (1.1e-16): the reference can judge double transforms.
-        EXPECT_LT(std::sqrt(error / norm), 1e-17L);
+        // A hundred roundings of long double at most: where long double is wider than double
+        // (x86's 64-bit significand, 1.1e-17 here) that is far below double rounding, so the
+        // reference can judge double transforms; where it is double itself, 2.2e-14.
+        EXPECT_LT(std::sqrt(error / norm), 100 * std::numeric_limits<long double>::epsilon());
     }
 }
 
@@ -120,3 +188,165 @@ TEST(PlainFastDCT, GivesFastDCTBitsAtLargeLengths)
         EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(double)), 0);
     }
 }
+
+#ifdef DCT_HAVE_SCALING_REPORT
+namespace {
+
+using BenchRun = benchmark::BenchmarkReporter::Run;
+
+// What the reporter under test passes on, group by group.
+class Collector : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<BenchRun>& runs) override { groups.push_back(runs); }
+    std::vector<std::vector<BenchRun>> groups;
+};
+
+// One repetition of a timing row: name/N, so many calls in so many seconds.
+BenchRun TimingRun(const std::string& name, const std::string& N, double ns_per_call)
+{
+    BenchRun run;
+    run.run_name.function_name = name;
+    run.run_name.args = N;
+    run.iterations = 1000;
+    run.real_accumulated_time = ns_per_call * 1e-9 * 1000;
+    run.repetition_index = 0;
+    return run;
+}
+
+BenchRun Aggregate(BenchRun run, const std::string& which)
+{
+    run.run_type = BenchRun::RT_Aggregate;
+    run.aggregate_name = which;
+    run.repetition_index = BenchRun::no_repetition_index;
+    return run;
+}
+
+double Counter(const BenchRun& run, const char* name)
+{
+    const auto found = run.counters.find(name);
+    return found == run.counters.end() ? -1 : found->second.value;
+}
+
+class RatioReporterTest : public testing::Test {
+protected:
+    Collector collected;
+    RatioReporter reporter{&collected, "FFTW_REDFT10"};
+};
+
+}  // namespace
+
+// The fault this guards against: a ratio divided by an FFTW time measured apart from the
+// FFTW row, so that the FFTW row read 0.38 against itself.
+TEST_F(RatioReporterTest, DividesEachRowsOwnTimeByTheFftwRowsTime)
+{
+    reporter.ReportRuns({TimingRun("FFTW_REDFT10", "8", 18.0)});
+    reporter.ReportRuns({TimingRun("KeptTable", "8", 31.4)});
+    ASSERT_EQ(collected.groups.size(), 2u);
+    const BenchRun& fftw = collected.groups[0][0];
+    const BenchRun& kept = collected.groups[1][0];
+    EXPECT_EQ(Counter(fftw, "per_fftw"), 1.0);
+    EXPECT_NEAR(Counter(kept, "per_fftw"), 31.4 / 18.0, 1e-12);
+    EXPECT_NEAR(Counter(kept, "ns_per_call"), 31.4, 1e-9);
+    EXPECT_NEAR(Counter(kept, "ns_per_NlogN"), 31.4 / 24, 1e-9);
+    EXPECT_NEAR(Counter(kept, "speed"), 2.5 * 24 / 31.4e-3, 1e-6);
+    EXPECT_TRUE(std::isnan(Counter(kept, "rel_l2_error")));
+}
+
+TEST_F(RatioReporterTest, HoldsARowUntilTheFftwRowOfItsLengthArrives)
+{
+    reporter.ReportRuns({TimingRun("FastDCT", "64", 600)});
+    reporter.ReportRuns({TimingRun("KeptTable", "1024", 2000)});
+    EXPECT_TRUE(collected.groups.empty());
+    reporter.ReportRuns({TimingRun("FFTW_REDFT10", "64", 240)});
+    // The 64 row follows its reference; the 1024 row still waits for its own.
+    ASSERT_EQ(collected.groups.size(), 2u);
+    EXPECT_EQ(collected.groups[1][0].run_name.function_name, "FastDCT");
+    EXPECT_NEAR(Counter(collected.groups[1][0], "per_fftw"), 2.5, 1e-12);
+    reporter.ReportRuns({TimingRun("FFTW_REDFT10", "1024", 4000)});
+    ASSERT_EQ(collected.groups.size(), 4u);
+    EXPECT_NEAR(Counter(collected.groups[3][0], "per_fftw"), 0.5, 1e-12);
+}
+
+TEST_F(RatioReporterTest, DividesAMedianByTheFftwMedian)
+{
+    // Divided by FFTW's repetition 0 (50 ns), the median would read 4.
+    const BenchRun fftw = TimingRun("FFTW_REDFT10", "16", 50);
+    reporter.ReportRuns({fftw, Aggregate(TimingRun("FFTW_REDFT10", "16", 100), "median")});
+    reporter.ReportRuns({TimingRun("FastDCT", "16", 100),
+                         Aggregate(TimingRun("FastDCT", "16", 200), "median"),
+                         Aggregate(TimingRun("FastDCT", "16", 20), "stddev")});
+    ASSERT_EQ(collected.groups.size(), 2u);
+    const std::vector<BenchRun>& fast = collected.groups[1];
+    EXPECT_NEAR(Counter(fast[0], "per_fftw"), 2.0, 1e-12);
+    EXPECT_NEAR(Counter(fast[1], "per_fftw"), 2.0, 1e-12);
+    EXPECT_NEAR(Counter(fast[1], "ns_per_call"), 200, 1e-9);
+    // A spread is a time, but its ratio or rate is no measure of anything.
+    EXPECT_NEAR(Counter(fast[2], "ns_per_call"), 20, 1e-9);
+    EXPECT_TRUE(std::isnan(Counter(fast[2], "per_fftw")));
+    EXPECT_TRUE(std::isnan(Counter(fast[2], "speed")));
+}
+
+TEST_F(RatioReporterTest, PassesAccuracyRowsOnAtOnceWithTheirErrorAlone)
+{
+    BenchRun accuracy = TimingRun("Accuracy/FastDCT", "64", 3000);
+    accuracy.counters["rel_l2_error"] = 5e-15;
+    reporter.ReportRuns({accuracy});
+    ASSERT_EQ(collected.groups.size(), 1u);
+    const BenchRun& row = collected.groups[0][0];
+    EXPECT_EQ(Counter(row, "rel_l2_error"), 5e-15);
+    EXPECT_TRUE(std::isnan(Counter(row, "ns_per_call")));
+    EXPECT_TRUE(std::isnan(Counter(row, "per_fftw")));
+}
+
+TEST_F(RatioReporterTest, ReleasesRowsWhoseFftwRowNeverCameWithoutARatio)
+{
+    reporter.ReportRuns({TimingRun("FastDCT", "64", 600)});
+    reporter.Finalize();
+    ASSERT_EQ(collected.groups.size(), 1u);
+    EXPECT_TRUE(std::isnan(Counter(collected.groups[0][0], "per_fftw")));
+    EXPECT_NEAR(Counter(collected.groups[0][0], "ns_per_call"), 600, 1e-9);
+}
+
+TEST(RatioReporter, HasNoRatioWithoutAReference)
+{
+    Collector collected;
+    RatioReporter reporter(&collected, "");
+    reporter.ReportRuns({TimingRun("FastDCT", "64", 600)});
+    ASSERT_EQ(collected.groups.size(), 1u);
+    EXPECT_EQ(collected.groups[0][0].counters.count("per_fftw"), 0u);
+}
+
+// The console shows each counter as the plain number it is, not as an SI-suffixed rate.
+TEST(PlainConsoleReporter, PrintsCountersAsPlainNumbers)
+{
+    BenchRun run = TimingRun("FastDCT", "1024", 8232.35);
+    run.counters["ns_per_call"] = 8232.35;
+    run.counters["per_fftw"] = 2.27184;
+    run.counters["rel_l2_error"] = 2.4e-13;
+    std::ostringstream out;
+    PlainConsoleReporter console;
+    console.SetOutputStream(&out);
+    console.SetErrorStream(&out);
+    console.ReportRuns({run});
+    const std::string text = out.str();
+    for (const char* expected : {"ns_per_call=8232 ", "per_fftw=2.272 ", "rel_l2_error=2.4e-13"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+}
+
+// A coefficient of variation is held where a time would be, as a fraction of one.
+TEST(PlainConsoleReporter, PrintsACoefficientOfVariationAsAPercentage)
+{
+    BenchRun run = Aggregate(TimingRun("FastDCT", "1024", 0), "cv");
+    run.aggregate_unit = benchmark::StatisticUnit::kPercentage;
+    run.iterations = 5;
+    run.real_accumulated_time = 0.0425;
+    run.cpu_accumulated_time = 0.0425;
+    std::ostringstream out;
+    PlainConsoleReporter console;
+    console.SetOutputStream(&out);
+    console.SetErrorStream(&out);
+    console.ReportRuns({run});
+    EXPECT_NE(out.str().find(" 4.25 %"), std::string::npos) << out.str();
+}
+#endif

@@ -1,41 +1,167 @@
-// The dialogue run in memory: what reaches the output before each read, and what it holds.
+// The dialogue run in memory: what reaches the output before each read, what it holds, the
+// time it prints, how it stops at a failed read or write, and its progress line; and the
+// progress line's estimate and text.
 #include "driver/dialogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "driver/progress.h"
+
+#if defined(__GLIBC__)
+
 namespace {
 
-// Output kept in memory; what has reached it shows only when it is flushed.
-struct Output {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = nullptr;
+constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
+// Where a stream's writes go: its own text, and the screen it shares with other streams.
+struct Sink {
+    std::string text;
+    std::string* screen = nullptr;
+    int writes = 0;
+    int failingWrite = 0;  // the write (counted from 1) that fails with ENOSPC; 0 for none
 };
+
+ssize_t WriteToSink(void* cookie, const char* buffer, std::size_t size)
+{
+    Sink& sink = *static_cast<Sink*>(cookie);
+    if (++sink.writes == sink.failingWrite) {
+        errno = ENOSPC;
+        return -1;
+    }
+    sink.text.append(buffer, size);
+    if (sink.screen != nullptr)
+        sink.screen->append(buffer, size);
+    return static_cast<ssize_t>(size);
+}
+
+std::FILE* StreamTo(Sink& sink, int mode)
+{
+    std::FILE* stream = fopencookie(&sink, "w", {nullptr, WriteToSink, nullptr, nullptr});
+    std::setvbuf(stream, nullptr, mode, 1 << 16);
+    return stream;
+}
 
 // Input handed over one byte per read, noting each time what output had reached the console.
 struct Console {
     std::string input;
     std::size_t next = 0;
-    Output* output = nullptr;
+    std::size_t failingRead = kNever;  // the read (counted from 0) that fails with EIO
+    const Sink* output = nullptr;
     std::vector<std::string> seenAtReads;
 };
 
 ssize_t ReadOneByte(void* cookie, char* buffer, std::size_t)
 {
     Console& console = *static_cast<Console*>(cookie);
-    const std::string seen(console.output->text, console.output->size);
-    if (console.seenAtReads.empty() || console.seenAtReads.back() != seen)
-        console.seenAtReads.push_back(seen);
+    if (console.seenAtReads.empty() || console.seenAtReads.back() != console.output->text)
+        console.seenAtReads.push_back(console.output->text);
+    if (console.next == console.failingRead) {
+        errno = EIO;
+        return -1;
+    }
     if (console.next == console.input.size())
         return 0;
     buffer[0] = console.input[console.next++];
     return 1;
+}
+
+// The dialogue's clock: each reading gives the next of ticks (the last one again once they
+// run out), and notes what output had reached the console then.
+std::vector<std::uint32_t> ticks;
+std::size_t tickReadings = 0;
+const Sink* watchedOutput = nullptr;
+std::vector<std::string> seenAtTicks;
+
+std::uint32_t FakeTick()
+{
+    seenAtTicks.push_back(watchedOutput->text);
+    const std::size_t at = tickReadings++;
+    return ticks.empty() ? 0 : ticks[std::min(at, ticks.size() - 1)];
+}
+
+struct Faults {
+    std::size_t failingRead = kNever;
+    int failingWrite = 0;
+};
+
+struct InMemoryRun {
+    int status = -1;
+    std::string output;
+    std::string errors;
+    std::string progress;
+    std::string screen;  // output and progress line in the order they were written
+    std::vector<std::string> seenAtReads;
+    std::vector<std::string> seenAtTicks;
+    std::size_t bytesRead = 0;
+    int outputWrites = 0;
+    std::size_t tickReadings = 0;
+};
+
+// One dialogue over a one-byte-at-a-time input and an output fully buffered as standard
+// output is; the progress line, when asked for, goes to an unbuffered stream as standard
+// error is, drawn from the start of each phase.
+InMemoryRun RunInMemory(const std::string& input, DialogueMemory& memory,
+                        const Faults& faults = Faults(), bool progress = false)
+{
+    InMemoryRun run;
+    Sink output;
+    Sink errors;
+    Sink line;
+    output.screen = &run.screen;
+    line.screen = &run.screen;
+    output.failingWrite = faults.failingWrite;
+    Console console;
+    console.input = input;
+    console.failingRead = faults.failingRead;
+    console.output = &output;
+
+    std::FILE* in = fopencookie(&console, "r", {ReadOneByte, nullptr, nullptr, nullptr});
+    std::FILE* out = StreamTo(output, _IOFBF);
+    DialogueSetting setting;
+    setting.tick = FakeTick;
+    setting.errors = StreamTo(errors, _IONBF);
+    setting.progress = progress ? StreamTo(line, _IONBF) : nullptr;
+    setting.progressDelayMs = 0;
+    tickReadings = 0;
+    watchedOutput = &output;
+    seenAtTicks.clear();
+
+    run.status = RunDialogue(in, out, memory, setting);
+    run.outputWrites = output.writes;
+    run.tickReadings = tickReadings;
+    output.failingWrite = 0;  // closing flushes what is left
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(setting.errors);
+    if (setting.progress != nullptr)
+        std::fclose(setting.progress);
+    run.output = output.text;
+    run.errors = errors.text;
+    run.progress = line.text;
+    run.seenAtReads = console.seenAtReads;
+    run.seenAtTicks = seenAtTicks;
+    run.bytesRead = console.next;
+    return run;
+}
+
+InMemoryRun RunFresh(const std::string& input, const Faults& faults = Faults(),
+                     bool progress = false)
+{
+    DialogueMemory memory;
+    const InMemoryRun run = RunInMemory(input, memory, faults, progress);
+    ReleaseDialogueMemory(memory);
+    return run;
 }
 
 bool EndsWith(const std::string& text, const std::string& end)
@@ -43,32 +169,49 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Runs one dialogue over a one-byte-at-a-time input and a fully buffered memory output.
+// What a terminal shows for text: "\r" returns to the start of the line, later characters
+// overwrite earlier ones, and trailing spaces are not seen.
+std::string Render(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else if (c == '\r') {
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (line.size() <= column)
+                line.resize(column + 1, ' ');
+            line[column++] = c;
+        }
+    }
+    std::string screen;
+    for (std::string& line : lines) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        screen += line + "\n";
+    }
+    return screen;
+}
+
+// Runs one dialogue into memory_, which every test starts empty.
 class DialogueInMemory : public testing::Test {
 protected:
-    int Run(const std::string& input)
-    {
-        console_.input = input;
-        console_.output = &output_;
-        output_.stream = open_memstream(&output_.text, &output_.size);
-        std::setvbuf(output_.stream, nullptr, _IOFBF, 1 << 16);  // as standard output is
-        std::FILE* in = fopencookie(&console_, "r", {ReadOneByte, nullptr, nullptr, nullptr});
-        const int status = RunDialogue(in, output_.stream, memory_);
-        std::fclose(in);
-        std::fclose(output_.stream);
-        return status;
-    }
+    InMemoryRun Run(const std::string& input) { return RunInMemory(input, memory_); }
 
-    void TearDown() override
-    {
-        std::free(output_.text);
-        ReleaseDialogueMemory(memory_);
-    }
+    void TearDown() override { ReleaseDialogueMemory(memory_); }
 
-    Console console_;
-    Output output_;
     DialogueMemory memory_;
 };
+
+const std::string kRunOfTwo = "2\n1\n\n\n\n";
+
+std::string Reported(const char* what, int cause)
+{
+    return std::string("dct_benchmark: ") + what + ": " + std::strerror(cause) + "\n";
+}
 
 }  // namespace
 
@@ -76,7 +219,9 @@ protected:
 // at the console looking at nothing.
 TEST_F(DialogueInMemory, FlushesEachPromptBeforeItReadsOrWaits)
 {
-    EXPECT_EQ(Run("2\n1\n\n\n\n"), 0);
+    const InMemoryRun run = Run(kRunOfTwo);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
     const char* prompts[] = {
         "Length of Array:",
         "Number of repeats (from 5000 to 500000):",
@@ -84,9 +229,18 @@ TEST_F(DialogueInMemory, FlushesEachPromptBeforeItReadsOrWaits)
         "Push Enter for make Fast DCT\n",
         "Push Enter for Exit\n",
     };
-    ASSERT_EQ(console_.seenAtReads.size(), std::size(prompts));
+    ASSERT_EQ(run.seenAtReads.size(), std::size(prompts));
     for (std::size_t i = 0; i < std::size(prompts); ++i)
-        EXPECT_TRUE(EndsWith(console_.seenAtReads[i], prompts[i])) << console_.seenAtReads[i];
+        EXPECT_TRUE(EndsWith(run.seenAtReads[i], prompts[i])) << run.seenAtReads[i];
+}
+
+// However long a phase computes, "Start computing" is on the screen while it does.
+TEST_F(DialogueInMemory, ShowsStartComputingBeforeTheClockStarts)
+{
+    const InMemoryRun run = Run(kRunOfTwo);
+    ASSERT_EQ(run.seenAtTicks.size(), 4u);
+    EXPECT_TRUE(EndsWith(run.seenAtTicks[0], "Slow DCT\nStart computing\n")) << run.seenAtTicks[0];
+    EXPECT_TRUE(EndsWith(run.seenAtTicks[2], "Fast DCT\nStart computing\n")) << run.seenAtTicks[2];
 }
 
 // One fixture for each input, so every run starts with empty memory.
@@ -94,8 +248,9 @@ class ClosingInMemory : public DialogueInMemory, public testing::WithParamInterf
 
 TEST_P(ClosingInMemory, FlushesTheClosingPromptBeforeItsWait)
 {
-    EXPECT_EQ(Run(GetParam()), 0);
-    EXPECT_TRUE(EndsWith(console_.seenAtReads.back(), "\n\nPush Enter for Exit\n"));
+    const InMemoryRun run = Run(GetParam());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(EndsWith(run.seenAtReads.back(), "\n\nPush Enter for Exit\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(RejectedAnswers, ClosingInMemory,
@@ -108,7 +263,7 @@ class AcquiringInMemory : public DialogueInMemory,
 TEST_P(AcquiringInMemory, AcquiresTheArraysOnlyForAnAcceptedLengthAndCount)
 {
     const auto [input, arrays] = GetParam();
-    EXPECT_EQ(Run(input), 0);
+    EXPECT_EQ(Run(input).status, 0);
     EXPECT_NE(memory_.LineBuffer, nullptr);
     EXPECT_EQ(memory_.LinearArray != nullptr, arrays);
     EXPECT_EQ(memory_.SlowArray != nullptr, arrays);
@@ -121,25 +276,262 @@ INSTANTIATE_TEST_SUITE_P(Answers, AcquiringInMemory,
                                          std::pair{"8\n\n", true},
                                          std::pair{"2\n3\n\n\n\n", true}));
 
-TEST(ReleaseDialogueMemory, EmptiesWhatADialogueHeld)
-{
-    DialogueMemory memory;
-    memory.LineBuffer = new char[256];
-    memory.LinearArray = new double[4];
-    ReleaseDialogueMemory(memory);
-    EXPECT_EQ(memory.LineBuffer, nullptr);
-    EXPECT_EQ(memory.LinearArray, nullptr);
-    ReleaseDialogueMemory(memory);  // releasing empty memory is harmless
-}
-
 // The ramp stays as the input; each work array holds its own transform's last result.
 TEST_F(DialogueInMemory, LeavesTheRampAndEachMethodsCoefficients)
 {
-    EXPECT_EQ(Run("4\n3\n\n\n\n"), 0);
+    EXPECT_EQ(Run("4\n3\n\n\n\n").status, 0);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(memory_.LinearArray[i], i);
     EXPECT_EQ(memory_.SlowArray[0], 1.5);
     EXPECT_EQ(memory_.FastArray[0], 1.5);
     EXPECT_NE(memory_.SlowArray[2], 0.0);  // the direct sum's rounding residue
     EXPECT_EQ(memory_.FastArray[2], 0.0);
+}
+
+// What is printed is the stored float, widened: 16 ms is 0.016000001 s, not 0.016 s.
+TEST_F(DialogueInMemory, PrintsEachPhasesTimeAsItsStoredFloat)
+{
+    const struct {
+        std::vector<std::uint32_t> readings;  // start and end of each phase
+        const char* slow;
+        const char* fast;
+    } cases[] = {
+        {{1000, 1016, 7, 7}, "0.016000001", "0"},
+        {{0xFFFFFFF0u, 0x10, 0, 1000}, "0.032000002", "1"},  // the counter wraps
+        {{5, 5, 5, 16005}, "0", "16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slow);
+        ticks = c.readings;
+        const InMemoryRun run = RunFresh(kRunOfTwo);
+        ticks.clear();
+        const std::string slow = std::string("Time of computing: ") + c.slow + " s.\n";
+        const std::string fast = std::string("Time of computing: ") + c.fast + " s.\n";
+        const std::size_t at = run.output.find(slow);
+        ASSERT_NE(at, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(fast, at + slow.size()), std::string::npos) << run.output;
+        EXPECT_EQ(run.tickReadings, 4u);
+    }
+}
+
+// At the first write that fails the dialogue stops: no more reading, computing or writing.
+// Each run flushes its output seven times: before the two answers, the three waits and each
+// phase's computing.
+TEST(RunDialogue, StopsAtTheFirstFailedWrite)
+{
+    const struct {
+        const char* input;
+        int failingWrite;
+        std::size_t bytesRead;      // of the input, when it stopped
+        std::size_t tickReadings;   // two for each phase that ran
+    } cases[] = {
+        {kRunOfTwo.c_str(), 1, 0, 0},  // the length prompt
+        {kRunOfTwo.c_str(), 2, 2, 0},  // the repeat prompt
+        {kRunOfTwo.c_str(), 3, 4, 0},  // the ramp and the first wait's prompt
+        {kRunOfTwo.c_str(), 4, 5, 0},  // "Start computing": the phase must not run
+        {kRunOfTwo.c_str(), 5, 5, 2},  // the first result: the second phase must not run
+        {kRunOfTwo.c_str(), 6, 6, 2},
+        {kRunOfTwo.c_str(), 7, 6, 4},  // the exit prompt
+        {"x\n\n", 2, 2, 0},            // a closing prompt
+        {"16384\n1\n\n\n\n", 3, 8, 0},  // the buffer filling in the middle of the ramp
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input).substr(0, 6) + ", write " +
+                     std::to_string(c.failingWrite));
+        Faults faults;
+        faults.failingWrite = c.failingWrite;
+        const InMemoryRun run = RunFresh(c.input, faults);
+        EXPECT_EQ(run.status, kStreamFailureStatus);
+        EXPECT_EQ(run.errors, Reported("cannot write the output", ENOSPC));
+        EXPECT_EQ(run.outputWrites, c.failingWrite) << "it wrote on after the failure";
+        EXPECT_EQ(run.bytesRead, c.bytesRead);
+        EXPECT_EQ(run.tickReadings, c.tickReadings);
+    }
+}
+
+// A read error is no answer and no key: reported, nothing more written, and nothing computed.
+TEST(RunDialogue, StopsAtAReadErrorAndMakesNoAnswerOfIt)
+{
+    const struct {
+        const char* input;
+        std::size_t failingRead;
+        const char* shownLast;  // where the output stops
+        std::size_t tickReadings;
+    } cases[] = {
+        {kRunOfTwo.c_str(), 0, "Length of Array:", 0},
+        {kRunOfTwo.c_str(), 1, "Length of Array:", 0},  // after "2": no answer 2
+        {kRunOfTwo.c_str(), 3, "Number of repeats (from 5000 to 500000):", 0},
+        {kRunOfTwo.c_str(), 4, "Push Enter for make Slow DCT\n", 0},
+        {kRunOfTwo.c_str(), 5, "Push Enter for make Fast DCT\n", 2},
+        {kRunOfTwo.c_str(), 6, "Push Enter for Exit\n", 4},
+        {"x\n\n", 2, "Was input symbols\n\nPush Enter for Exit\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input).substr(0, 4) + ", read " +
+                     std::to_string(c.failingRead));
+        Faults faults;
+        faults.failingRead = c.failingRead;
+        const InMemoryRun run = RunFresh(c.input, faults);
+        EXPECT_EQ(run.status, kStreamFailureStatus);
+        EXPECT_EQ(run.errors, Reported("cannot read the input", EIO));
+        EXPECT_TRUE(EndsWith(run.output, c.shownLast)) << run.output;
+        EXPECT_EQ(run.tickReadings, c.tickReadings);
+    }
+}
+
+// The progress line goes to its own stream, never to the output, and is erased before the
+// results come, so the screen ends exactly as it would without it.
+TEST(RunDialogue, DrawsTheProgressLineBesideTheOutputAndErasesIt)
+{
+    const struct {
+        const char* input;
+        int drawn;  // 1: a phase runs long enough to be drawn; 0: none can be; -1: either
+    } cases[] = {
+        {"1024\n20\n\n\n\n", 1},  // the direct sum: milliseconds a repeat
+        {"1024\n\n\n\n\n", 0},    // no repeats, no line; the ramp is printed as it is
+        {"4\n3\n\n\n\n", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const InMemoryRun plain = RunFresh(c.input);
+        const InMemoryRun drawn = RunFresh(c.input, Faults(), true);
+        EXPECT_EQ(drawn.status, 0);
+        EXPECT_EQ(drawn.output, plain.output);
+        EXPECT_EQ(Render(drawn.screen), Render(plain.output));
+        EXPECT_EQ(drawn.errors, "");
+        if (c.drawn == 1) {
+            EXPECT_NE(drawn.progress.find("\rSlow DCT "), std::string::npos) << drawn.progress;
+            EXPECT_NE(drawn.progress.find("/20, "), std::string::npos) << drawn.progress;
+        }
+        if (c.drawn == 0) {
+            EXPECT_EQ(drawn.progress, "");
+        }
+    }
+}
+
+#else
+
+TEST(DialogueInMemory, NeedsMemoryStreams)
+{
+    GTEST_SKIP() << "the in-memory dialogue runs on glibc's fopencookie";
+}
+
+#endif
+
+namespace {
+
+std::vector<std::int32_t> sizesCalled;
+
+// Takes M milliseconds for M values, and spoils them.
+void SleepingTransform(double* values, std::int32_t M)
+{
+    sizesCalled.push_back(M);
+    std::this_thread::sleep_for(std::chrono::milliseconds(M));
+    for (std::int32_t i = 0; i < M; ++i)
+        values[i] = -1.0;
+}
+
+double LinearGrowth(double N)
+{
+    return N;
+}
+
+}  // namespace
+
+// A single call may be far too long to wait for: its length comes from a smaller one, scaled.
+TEST(EstimateMsPerCall, ScalesUpTheFirstSmallerCallLongEnoughToTime)
+{
+    const struct {
+        std::int32_t N;
+        std::vector<std::int32_t> sizes;  // at most; a slow machine may stop sooner
+        double atLeastMs;                 // a sleep is never shorter than asked
+    } cases[] = {
+        {4096, {1, 2, 4, 8, 16, 32}, 4096},
+        {16, {1, 2, 4, 8}, 16},  // no call long enough: the largest, N / 2
+        {2, {1}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("N = " + std::to_string(c.N));
+        std::vector<double> LinearArray(c.N);
+        for (std::int32_t i = 0; i < c.N; ++i)
+            LinearArray[i] = i;
+        std::vector<double> W = LinearArray;
+        sizesCalled.clear();
+        const double ms =
+            EstimateMsPerCall(SleepingTransform, LinearGrowth, W.data(), LinearArray.data(), c.N);
+        EXPECT_GE(ms, c.atLeastMs);
+        EXPECT_LT(ms, 4 * c.atLeastMs);
+        ASSERT_FALSE(sizesCalled.empty());
+        ASSERT_LE(sizesCalled.size(), c.sizes.size());
+        for (std::size_t i = 0; i < sizesCalled.size(); ++i)
+            EXPECT_EQ(sizesCalled[i], c.sizes[i]);
+        EXPECT_EQ(W, LinearArray) << "the ramp must be left in the work array";
+    }
+}
+
+TEST(EstimateLeftMs, TrustsTheEstimateAsFarAsTheRepeatsSeenAllow)
+{
+    const struct {
+        const char* name;
+        std::int32_t done;
+        std::int32_t Cycle;
+        double elapsedMs;
+        double msPerCall;
+        double leftMs;
+    } cases[] = {
+        {"inside one long call", 0, 1, 400, 1000, 600},
+        {"a call longer than estimated", 0, 1, 1500, 1000, 0},
+        {"the second call, the first overdue", 0, 2, 1500, 1000, 1500},
+        {"repeats faster than estimated", 10, 20, 100, 1000, 100},
+        {"repeats slower than estimated", 10, 21, 1100, 1, 1000},
+        {"no estimate", 4, 8, 100, 0, 60},
+        {"all done", 8, 8, 100, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(EstimateLeftMs(c.done, c.Cycle, c.elapsedMs, c.msPerCall), c.leftMs,
+                    1e-9 * (1 + c.leftMs));
+    }
+}
+
+TEST(ProgressText, NamesThePhaseTheRepeatsAndBothTimes)
+{
+    const struct {
+        std::int32_t done;
+        std::int32_t Cycle;
+        double elapsedMs;
+        double leftMs;
+        const char* text;
+    } cases[] = {
+        {1200, 5000, 12000, 38000, "Slow DCT 1200/5000, 12 s, about 38 s left"},
+        {0, 1, 999, 37001, "Slow DCT 0/1, 0 s, about 38 s left"},  // what is left, rounded up
+        {0, 1, 185000, 7260000, "Slow DCT 0/1, 3 min 05 s, about 2 h 01 min left"},
+        {7, 9, 59999, 0, "Slow DCT 7/9, 59 s, about 0 s left"},
+        {7, 9, 1000, -1, "Slow DCT 7/9, 1 s"},  // nothing known of what is left
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char text[128];
+        EXPECT_TRUE(ProgressText("Slow DCT", c.done, c.Cycle, c.elapsedMs, c.leftMs, text,
+                                 sizeof text));
+        EXPECT_EQ(std::string(text), c.text);
+    }
+}
+
+// However large the numbers, the line fits one row of a standard terminal, where "\r" can
+// take it back; a buffer too small for it gets an empty text.
+TEST(ProgressText, FitsOneTerminalRowAndNeverItsBuffer)
+{
+    char text[128];
+    const double longestElapsedMs = 4294967295.0;  // the millisecond counter's whole range
+    const double hourEachMs = 3.6e6 * 2147483647;
+    ASSERT_TRUE(ProgressText("Slow DCT", 2147483647, 2147483647, longestElapsedMs, hourEachMs,
+                             text, sizeof text));
+    EXPECT_LT(std::strlen(text), 80u) << text;
+
+    char small[16 + 8];
+    std::memset(small, '#', sizeof small);
+    EXPECT_FALSE(ProgressText("Slow DCT", 1200, 5000, 12000, 38000, small, 16));
+    EXPECT_EQ(small[0], '\0');
+    EXPECT_EQ(std::string(small + 16, 8), std::string(8, '#'));
 }

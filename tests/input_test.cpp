@@ -25,6 +25,7 @@ std::FILE* StreamOf(const std::string& text)
 TEST(ParseDigits, AcceptsExactlyTheDigitTextsThatFit)
 {
     const std::string zeros(300, '0');
+    const std::string manyZeros(400, '0');
     const struct {
         std::string text;
         bool accepted;
@@ -37,7 +38,8 @@ TEST(ParseDigits, AcceptsExactlyTheDigitTextsThatFit)
         {"0008", true, 8},
         {"5000", true, 5000},
         {"2147483647", true, 2147483647},
-        {zeros + "7", true, 7},  // place values past a double's range, all on zeros
+        {zeros + "7", true, 7},
+        {manyZeros + "7", true, 7},  // 400 zeros: place values up to 10^400, past a double's range
         {zeros, true, 0},
         {"2147483648", false, 0},
         {"4294967296", false, 0},
@@ -118,6 +120,69 @@ TEST(ReadAnswer, SplitsAStreamIntoAnswersWithoutTheirLineEnds)
             EXPECT_EQ(ReadAnswer(in, buffer, sizeof buffer), accepted);
             EXPECT_EQ(std::string(buffer, text.size() + 1), text + '\0');
         }
+        std::fclose(in);
+    }
+}
+
+// The buffer's own size bounds the answer, whatever the dialogue's is: reads into 4 bytes.
+TEST(ReadAnswer, KeepsAtMostSizeMinusOneBytes)
+{
+    const struct {
+        const char* line;
+        bool accepted;
+        std::string stored;
+    } cases[] = {
+        {"123\n", true, "123"},
+        {"123\r\n", true, "123"},
+        {"1234\n", false, "123"},
+        {"12\r3\n", false, "12\r"},
+        {"\n", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::FILE* in = StreamOf(std::string(c.line) + "8\n");
+        char guarded[4 + 16];
+        std::fill(guarded, guarded + sizeof guarded, '#');
+        EXPECT_EQ(ReadAnswer(in, guarded, 4), c.accepted);
+        EXPECT_EQ(std::string(guarded), c.stored);
+        EXPECT_EQ(std::string(guarded + 4, 16), std::string(16, '#'));
+        char next[4];
+        EXPECT_TRUE(ReadAnswer(in, next, 4));
+        EXPECT_EQ(std::string(next), "8") << "the next read starts after the line end";
+        std::fclose(in);
+    }
+}
+
+// A line is read no further than kLineReadBound bytes: an endless one cannot hold the program.
+TEST(ReadAnswer, GivesUpALineAtItsBound)
+{
+    const long bound = kLineReadBound;
+    const struct {
+        const char* name;
+        std::string stream;
+        long readTo;        // where the stream stands after the first read
+        bool nextAccepted;  // what the second read gives
+        std::string next;
+    } cases[] = {
+        {"just under the bound: dropped to its line end", std::string(bound - 1, '9') + "\n8\n",
+         bound, true, "8"},
+        {"at the bound: dropped with its line end", std::string(bound, '9') + "\n8\n",
+         bound + 1, true, "8"},
+        {"at the bound with CRLF", std::string(bound - 1, '9') + "\r\n8\n", bound + 1, true,
+         "8"},
+        {"past the bound: the rest is left", std::string(bound, '9') + "75\n8\n", bound, true,
+         "75"},
+        {"NUL bytes past the bound", std::string(bound + 10, '\0'), bound, false,
+         std::string(10, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* in = StreamOf(c.stream);
+        char buffer[256];
+        EXPECT_FALSE(ReadAnswer(in, buffer, sizeof buffer));
+        EXPECT_EQ(std::ftell(in), c.readTo);
+        EXPECT_EQ(ReadAnswer(in, buffer, sizeof buffer), c.nextAccepted);
+        EXPECT_EQ(std::string(buffer, c.next.size() + 1), c.next + '\0');
         std::fclose(in);
     }
 }

@@ -7,6 +7,13 @@
 #include <set>
 #include <string>
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "run_program.h"
 
 namespace {
@@ -26,6 +33,71 @@ constexpr bool kAddressSanitizer = false;
 constexpr char kSanitizerReason[] =
     "AddressSanitizer maps terabytes of shadow memory at start, so no address-space limit "
     "that stops the arrays lets the program start at all";
+
+#if defined(_WIN32)
+
+const char* LimitSkipReason()
+{
+    return kAddressSanitizer
+               ? kSanitizerReason
+               : "an address-space limit is set with setrlimit, which Windows does not have";
+}
+
+bool SetVariable(const char* name, const char* value)
+{
+    return _putenv_s(name, value) == 0;
+}
+
+void UnsetVariable(const char* name)
+{
+    _putenv_s(name, "");
+}
+
+#else
+
+// Whether a process here is held to an address-space limit it is given. qemu-user accepts the
+// limit and ignores it: every run would then complete, and the page-by-page search would run
+// for minutes. A child under a limit of 256 MiB asks for a mapping of 1 GiB.
+bool AddressSpaceLimitHolds()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr rlim_t kLimit = rlim_t{256} << 20;
+        const rlimit limit{kLimit, kLimit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        void* probe = mmap(nullptr, std::size_t{1} << 30, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        _exit(probe == MAP_FAILED ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Why these tests cannot run here, or nullptr when they can.
+const char* LimitSkipReason()
+{
+    if (kAddressSanitizer)
+        return kSanitizerReason;
+    static const bool holds = AddressSpaceLimitHolds();
+    if (!holds)
+        return "an address-space limit is accepted here but not kept (as under qemu-user), so "
+               "every run would go on to a complete one";
+    return nullptr;
+}
+
+bool SetVariable(const char* name, const char* value)
+{
+    return setenv(name, value, 1) == 0;
+}
+
+void UnsetVariable(const char* name)
+{
+    unsetenv(name);
+}
+
+#endif
 
 constexpr unsigned long long kMiB = 1ull << 20;
 constexpr unsigned long long kPage = 4096;
@@ -122,8 +194,8 @@ std::size_t Lines(const std::string& text)
 // which acquisition is the first that fails.
 TEST(MemoryLimit, AnswersArraysThatDoNotFitWithNotEnoughMemory)
 {
-    if (kAddressSanitizer)
-        GTEST_SKIP() << kSanitizerReason;
+    if (const char* why = LimitSkipReason())
+        GTEST_SKIP() << why;
     constexpr unsigned long long kArray = 16 * kMiB;
     const struct {
         const char* name;
@@ -148,8 +220,8 @@ TEST(MemoryLimit, AnswersArraysThatDoNotFitWithNotEnoughMemory)
 // The three arrays fit; the direct transform's scratch of N doubles does not.
 TEST(MemoryLimit, AnswersAScratchThatDoesNotFitWithoutPrintingCoefficients)
 {
-    if (kAddressSanitizer)
-        GTEST_SKIP() << kSanitizerReason;
+    if (const char* why = LimitSkipReason())
+        GTEST_SKIP() << why;
     constexpr std::int32_t N = 1 << 21;
     constexpr unsigned long long kArray = 16 * kMiB;
     const ProgramRun run =
@@ -170,11 +242,11 @@ TEST(MemoryLimit, AnswersAScratchThatDoesNotFitWithoutPrintingCoefficients)
 // array and scratch a mapping of its own, so each one's fit is decided to the page.
 TEST(MemoryLimit, AnswersEveryShortfallOnTheWayToACompleteRun)
 {
-    if (kAddressSanitizer)
-        GTEST_SKIP() << kSanitizerReason;
+    if (const char* why = LimitSkipReason())
+        GTEST_SKIP() << why;
     const unsigned long long baseline = Baseline();  // measured with glibc's usual setting
-    ASSERT_EQ(setenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=4096:glibc.malloc.top_pad=0",
-                     1), 0);
+    ASSERT_TRUE(SetVariable("GLIBC_TUNABLES",
+                            "glibc.malloc.mmap_threshold=4096:glibc.malloc.top_pad=0"));
     const std::string answers = Answers(1024, 1);
     const unsigned long long start = baseline > 2 * kMiB ? baseline - 2 * kMiB : 0;
     std::set<Outcome> seen;
@@ -193,7 +265,7 @@ TEST(MemoryLimit, AnswersEveryShortfallOnTheWayToACompleteRun)
         if (outcome == Outcome::Complete)
             break;
     }
-    unsetenv("GLIBC_TUNABLES");
+    UnsetVariable("GLIBC_TUNABLES");
     for (const Outcome outcome : {Outcome::Arrays, Outcome::SlowScratch, Outcome::FastScratch,
                                   Outcome::Complete})
         EXPECT_EQ(seen.count(outcome), 1u) << Name(outcome) << " never seen";

@@ -1,14 +1,27 @@
-// The millisecond tick, the elapsed-time arithmetic and the significant-digit number text.
+// The millisecond tick, the elapsed-time arithmetic, the memory check, the terminal test and
+// the significant-digit number text.
 #include "driver/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <thread>
+
+#if defined(__linux__)
+#include <pty.h>
+#include <unistd.h>
+#define DCT_HAVE_PTY 1
+#elif defined(__APPLE__)
+#include <unistd.h>
+#include <util.h>
+#define DCT_HAVE_PTY 1
+#endif
 
 namespace {
 
@@ -107,4 +120,50 @@ TEST(MemoryCanHold, RefusesWhatNoMachineHolds)
     EXPECT_TRUE(MemoryCanHold(1 << 20));
     EXPECT_FALSE(MemoryCanHold(std::numeric_limits<std::uint64_t>::max()));
     EXPECT_FALSE(MemoryCanHold(1ull << 62));  // 4 EiB
+}
+
+// A program that prints a prompt only to a person, or a progress line, asks this; a file or a
+// pipe in place of the console must say no.
+TEST(IsTerminal, TellsATerminalFromAFileAndAPipe)
+{
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(IsTerminal(file));
+    std::fclose(file);
+#if defined(DCT_HAVE_PTY)
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    std::FILE* reading = fdopen(pipeEnds[0], "r");
+    EXPECT_FALSE(IsTerminal(reading));
+    std::fclose(reading);
+    close(pipeEnds[1]);
+
+    int controller = -1, terminal = -1;
+    if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "no pseudo-terminal can be opened here";
+    std::FILE* console = fdopen(terminal, "w");
+    EXPECT_TRUE(IsTerminal(console));
+    std::fclose(console);
+    close(controller);
+#else
+    GTEST_SKIP() << "the pipe and terminal cases use POSIX pipes and pseudo-terminals";
+#endif
+}
+
+// Whoever embeds the dialogue may set a locale whose decimal point is a comma; the text keeps
+// its point.
+TEST(NumberText, KeepsItsDecimalPointInAnyLocale)
+{
+    const char* const names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany"};
+    const char* set = nullptr;
+    for (const char* name : names)
+        if (set == nullptr)
+            set = std::setlocale(LC_NUMERIC, name);
+    if (set == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const std::string half = Text(0.5, 8);
+    const std::string root = Text(-0.70710678118654757, 8);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(half, "0.5");
+    EXPECT_EQ(root, "-0.70710678");
 }

@@ -5,17 +5,39 @@
 #include <string>
 
 struct ProgramRun {
-    std::string output;   // everything written to standard output
+    std::string output;   // everything written to standard output (when collected)
+    std::string errors;   // everything written to standard error
     int status = -1;      // exit status, or -1 when the child did not exit normally
     int signal = 0;       // the signal that ended it, if one did
 };
 
-// Feeds input to the program's standard input and closes it. A nonzero addressSpaceBytes
-// limits the child's address space (RLIMIT_AS). Standard error is left as it is.
+struct ProgramOptions {
+    unsigned long long addressSpaceBytes = 0;  // RLIMIT_AS when nonzero (POSIX); on Windows
+                                               // a job's limit on committed memory
+    const char* stdinPath = nullptr;   // open this as stdin instead of feeding `input`
+    const char* stdoutPath = nullptr;  // open this (write) as stdout instead of collecting it
+    bool closeStdin = false;           // start with fd 0 closed
+    bool closeStdout = false;          // start with fd 1 closed
+    bool ignoreSigpipe = false;        // start with SIGPIPE ignored (POSIX; Windows has none)
+    bool stdoutReaderGone = false;     // stdout is a pipe whose read end is already closed
+};
+
+// Feeds input to the program's standard input and closes it, and collects its standard output
+// and standard error. In a cross build the program is started through the build's emulator.
+// When the child cannot be started, errors says why and status is -1, or 127 when the exec
+// itself fails, as a shell reports a command it cannot run.
+ProgramRun RunProgram(const std::string& path, const std::string& input,
+                      const ProgramOptions& options);
+
+// The same with default options, limiting the child's address space when the limit is nonzero.
 ProgramRun RunProgram(const std::string& path, const std::string& input,
                       unsigned long long addressSpaceBytes = 0);
 
 // The time varies from run to run: each "Time of computing: <number> s." becomes "<t>".
 std::string MaskTimes(std::string text);
+
+// Windows pipes carry text-mode output, each "\n" written as "\r\n": this turns every "\r\n"
+// back into "\n", so one expected transcript holds on every platform.
+std::string NormaliseLineEnds(std::string text);
 
 #endif

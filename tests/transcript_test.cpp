@@ -1,6 +1,9 @@
 // End-to-end runs of the real program: piped answers in, the whole console text out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,11 +11,71 @@
 
 namespace {
 
+// A Windows pipe receives the console's text-mode output, each line ending in "\r\n"; on every
+// other system the program writes "\n" alone, and a "\r" there would be a fault to see.
 ProgramRun RunBenchmark(const std::string& input)
 {
     ProgramRun run = RunProgram(DCT_BENCHMARK_PATH, input);
+#ifdef _WIN32
+    run.output = NormaliseLineEnds(run.output);
+#endif
     run.output = MaskTimes(run.output);
     return run;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    lines.push_back(text.substr(at));
+    return lines;
+}
+
+bool ParseNumber(const std::string& line, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(line.c_str(), &end);
+    return !line.empty() && *end == '\0';
+}
+
+// The direct sum's exact zeros come out as rounding residues (-8.8817842e-16) whose digits
+// depend on the maths library's cos, which differs by a few ulp between C libraries. So within
+// the direct sum's phase a residue, a number below 1e-12 of that phase's largest, matches any
+// other residue; every other line, and every line of the other phases, must match exactly.
+std::string WithExpectedResidues(const std::string& actual, const std::string& expected)
+{
+    const std::string slowStart = "Push Enter for make Slow DCT";
+    const std::string slowEnd = "Push Enter for make Fast DCT";
+    std::vector<std::string> have = Lines(actual);
+    const std::vector<std::string> want = Lines(expected);
+    double largest = 0;
+    bool inSlow = false;
+    for (const std::string& line : want) {
+        double value = 0;
+        inSlow = line == slowStart || (inSlow && line != slowEnd);
+        if (inSlow && ParseNumber(line, value))
+            largest = std::max(largest, std::fabs(value));
+    }
+    const auto residue = [&](const std::string& line) {
+        double value = 0;
+        return ParseNumber(line, value) && std::fabs(value) <= 1e-12 * largest;
+    };
+    inSlow = false;
+    std::string text;
+    for (std::size_t i = 0; i < have.size(); ++i) {
+        inSlow = have[i] == slowStart || (inSlow && have[i] != slowEnd);
+        if (inSlow && i < want.size() && residue(have[i]) && residue(want[i]))
+            have[i] = want[i];
+        text += (i == 0 ? "" : "\n") + have[i];
+    }
+    return text;
+}
+
+void ExpectSameConsoleText(const std::string& actual, const std::string& expected)
+{
+    EXPECT_EQ(WithExpectedResidues(actual, expected), expected);
 }
 
 const std::string kLengthPrompt = "Length of Array:\n";
@@ -50,7 +113,7 @@ void ExpectTranscripts(const Transcript (&cases)[Count])
     for (const Transcript& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramRun run = RunBenchmark(c.input);
-        EXPECT_EQ(run.output, c.output);
+        ExpectSameConsoleText(run.output, c.output);
         EXPECT_EQ(run.status, 0);
     }
 }
@@ -128,14 +191,48 @@ TEST(Transcript, PrintsALargeRampWithFiveSignificantDigits)
 {
     const ProgramRun run = RunBenchmark("131072\n\n");
     EXPECT_EQ(run.status, 0);
-    const std::string heading = "Linear Array:\n";
-    std::size_t at = run.output.find(heading) + heading.size();
-    std::vector<std::string> ramp;
-    for (std::size_t end; (end = run.output.find('\n', at)) != at; at = end + 1)
-        ramp.push_back(run.output.substr(at, end - at));
+    const std::vector<std::string> lines = Lines(run.output);
+    const auto heading = std::find(lines.begin(), lines.end(), "Linear Array:");
+    ASSERT_NE(heading, lines.end());
+    // The ramp runs from the heading to the blank line after it.
+    const std::vector<std::string> ramp(heading + 1, std::find(heading, lines.end(), ""));
     ASSERT_EQ(ramp.size(), 131072u);
     EXPECT_EQ(ramp[99999], "99999");
     EXPECT_EQ(ramp[100000], "1e+05");
     EXPECT_EQ(ramp[123456], "1.2346e+05");
     EXPECT_EQ(ramp[131071], "1.3107e+05");
+}
+
+// The comparison's leniency must stay confined to the direct sum's rounding residues.
+TEST(WithExpectedResidues, AcceptsOtherResiduesOnlyInTheDirectSumsPhase)
+{
+    const std::string expected = kLengthPrompt + kRepeatPrompt + "Linear Array:\n0\n1\n2\n3\n\n" +
+                                 Phase("Slow", "1.5\n-3.154322\n-8.8817842e-16\n-0.22417076\n") +
+                                 Phase("Fast", "1.5\n-3.154322\n0\n-0.22417076\n") + kExit;
+    const auto replaced = [&](const std::string& from, const std::string& to, bool inFast) {
+        std::string text = expected;
+        const std::size_t fast = text.find("make Fast DCT");
+        text.replace(text.find(from, inFast ? fast : 0), from.size(), to);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string actual;
+        bool accepted;
+    } cases[] = {
+        {"the same text", expected, true},
+        {"another residue in the direct sum", replaced("-8.8817842e-16", "4.4408921e-16", false),
+         true},
+        {"an exact zero in the direct sum", replaced("-8.8817842e-16", "0", false), true},
+        {"a residue in the fast phase", replaced("\n0\n-0.22", "\n1.110223e-16\n-0.22", true),
+         false},
+        {"a coefficient's last digit", replaced("-3.154322", "-3.1543221", false), false},
+        {"a residue grown past 1e-12 of the largest", replaced("-8.8817842e-16", "1e-11", false),
+         false},
+        {"a ramp value", replaced("\n3\n\n", "\n3.0000001\n\n", false), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WithExpectedResidues(c.actual, expected) == expected, c.accepted);
+    }
 }

@@ -1,0 +1,21 @@
+// The memory check on macOS.
+#include "driver/platform.h"
+
+#include <sys/types.h>
+#include <sys/sysctl.h>
+
+// macOS keeps its free page count low on purpose, holding file cache and compressed pages it
+// gives up on demand, so free memory understates the room badly. What bounds a run is the
+// physical memory (hw.memsize) and the swap still free (vm.swapusage).
+bool MemoryCanHold(std::uint64_t bytes)
+{
+    std::uint64_t memory = 0;
+    std::size_t size = sizeof memory;
+    if (sysctlbyname("hw.memsize", &memory, &size, nullptr, 0) != 0)
+        return true;  // nothing known: let the allocation itself decide
+    xsw_usage swap{};
+    size = sizeof swap;
+    const std::uint64_t swapFree =
+        sysctlbyname("vm.swapusage", &swap, &size, nullptr, 0) == 0 ? swap.xsu_avail : 0;
+    return bytes <= memory + swapFree;
+}

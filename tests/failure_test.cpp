@@ -1,0 +1,138 @@
+// End-to-end runs of the real program whose streams fail or never end: a failure is reported
+// and ends the run with its own status; endless input ends it all the same.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "run_program.h"
+
+#if defined(_WIN32)
+
+TEST(StreamFailures, NeedPosixStreams)
+{
+    GTEST_SKIP() << "closed descriptors, devices and broken pipes are set up with POSIX calls";
+}
+
+#else
+
+namespace {
+
+// The program's status after a failed read or write: neither success nor out of memory.
+constexpr int kStreamFailureStatus = 2;
+
+// Enough work to take seconds, which a run that goes on after its output has gone would do.
+const std::string kLongRun = "16384\n3\n\n\n\n";
+
+std::string Reported(const char* what, int cause)
+{
+    return std::string("dct_benchmark: ") + what + ": " + std::strerror(cause) + "\n";
+}
+
+ProgramRun RunBenchmark(const std::string& input, const ProgramOptions& options)
+{
+    return RunProgram(DCT_BENCHMARK_PATH, input, options);
+}
+
+}  // namespace
+
+TEST(StreamFailures, AFailedWriteEndsTheRunWithOneLineNamingIt)
+{
+    ProgramOptions full;
+    full.stdoutPath = "/dev/full";
+    ProgramOptions closed;
+    closed.closeStdout = true;
+    ProgramOptions readerGone;
+    readerGone.stdoutReaderGone = true;
+    readerGone.ignoreSigpipe = true;
+    const struct {
+        const char* name;
+        ProgramOptions options;
+        int cause;
+    } cases[] = {
+        {"standard output a full device", full, ENOSPC},
+        {"standard output closed", closed, EBADF},
+        {"a pipe whose reader has gone, SIGPIPE ignored", readerGone, EPIPE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunBenchmark(kLongRun, c.options);
+        EXPECT_EQ(run.status, kStreamFailureStatus);
+        EXPECT_EQ(run.errors, Reported("cannot write the output", c.cause));
+    }
+}
+
+// With SIGPIPE at its default, the broken pipe ends the program as it ends any other.
+TEST(StreamFailures, APipeWhoseReaderHasGoneStopsTheProgramBySigpipe)
+{
+    ProgramOptions options;
+    options.stdoutReaderGone = true;
+    const ProgramRun run = RunBenchmark(kLongRun, options);
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.errors, "");
+}
+
+// A read error is no answer: the prompt is all there is, then the line naming the cause.
+TEST(StreamFailures, AReadErrorEndsTheRunWithOneLineNamingIt)
+{
+    ProgramOptions directory;
+    directory.stdinPath = ".";
+    ProgramOptions closed;
+    closed.closeStdin = true;
+    const struct {
+        const char* name;
+        ProgramOptions options;
+        int cause;
+    } cases[] = {
+        {"standard input a directory", directory, EISDIR},
+        {"standard input closed", closed, EBADF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunBenchmark("", c.options);
+        EXPECT_EQ(run.status, kStreamFailureStatus);
+        EXPECT_EQ(run.output, "Length of Array:");
+        EXPECT_EQ(run.errors, Reported("cannot read the input", c.cause));
+    }
+}
+
+// A line that never ends is given up after a bounded read and answered as any overlong line.
+TEST(EndlessInput, IsAnsweredAsAnOverlongLine)
+{
+    ProgramOptions zeros;
+    zeros.stdinPath = "/dev/zero";
+    const struct {
+        const char* name;
+        std::string input;
+        ProgramOptions options;
+    } cases[] = {
+        {"a device of zero bytes", "", zeros},
+        {"three mebibytes of digits and no line end", std::string(3 << 20, '7'), {}},
+        {"an endless repeat count", "8\n" + std::string(3 << 20, '7'), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunBenchmark(c.input, c.options);
+        EXPECT_EQ(run.status, 0);
+        const std::string closing = "\nWas input symbols\n\nPush Enter for Exit\n";
+        ASSERT_GE(run.output.size(), closing.size());
+        EXPECT_EQ(run.output.substr(run.output.size() - closing.size()), closing);
+        EXPECT_EQ(run.errors, "");
+    }
+}
+
+// Standard error here is a pipe, not a terminal: a phase long enough to show the progress line
+// there writes nothing at all to it, and the output is the plain transcript.
+TEST(ProgressLine, IsNotDrawnWhereStandardErrorIsNoTerminal)
+{
+    const ProgramRun run = RunBenchmark("1024\n150\n\n\n\n", ProgramOptions());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output.find('\r'), std::string::npos);
+    EXPECT_NE(run.output.find("Time of computing: "), std::string::npos);
+}
+
+#endif

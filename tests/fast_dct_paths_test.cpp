@@ -1,0 +1,175 @@
+// FastDCT on each processor path it is built for, forced in turn, against the plain scalar
+// transcription: bit for bit, on random inputs of every power of two, far enough for the
+// depth-first blocks (from N = 2048) and the two-pass sweeps (from N = 8192) to run.
+//
+// The default run takes every length up to 2^18 with a few seeds; DCT_LONG_TESTS=1 in the
+// environment takes every length up to 2^22 with many more.
+#include "dct/fast_dct_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/plain_fast_dct.h"
+#include "dct/dct.h"
+
+namespace {
+
+bool LongRun()
+{
+    const char* value = std::getenv("DCT_LONG_TESTS");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+double UnitFromBits(std::uint64_t bits)
+{
+    return static_cast<double>(bits >> 11) * 0x1p-53;  // [0, 1), exact
+}
+
+void Uniform(std::mt19937_64& engine, std::vector<double>& x)
+{
+    for (double& v : x)
+        v = UnitFromBits(engine()) - 0.5;
+}
+
+// Signs and exponents from 2^-200 to 2^200: every sum and product rounds at a different place.
+void WideExponents(std::mt19937_64& engine, std::vector<double>& x)
+{
+    for (double& v : x) {
+        const std::uint64_t bits = engine();
+        const double sign = (bits >> 63) != 0 ? -1.0 : 1.0;
+        v = sign * std::ldexp(1.0 + UnitFromBits(engine()), static_cast<int>(bits % 401) - 200);
+    }
+}
+
+// Zeros of both signs, subnormals and ordinary values mixed: a butterfly that computes
+// -(b - a) for a - b, or adds in the other order of a subtraction, shows in the sign of a zero.
+void SignedZerosAndSubnormals(std::mt19937_64& engine, std::vector<double>& x)
+{
+    for (double& v : x) {
+        const std::uint64_t bits = engine();
+        const double sign = (bits & 1) != 0 ? -1.0 : 1.0;
+        switch ((bits >> 1) % 4) {
+        case 0:
+            v = sign * 0.0;
+            break;
+        case 1:
+            v = sign * std::ldexp(static_cast<double>((bits >> 8) % 1000 + 1), -1074);
+            break;
+        case 2:
+            v = sign * 2.0;
+            break;
+        default:
+            v = sign * UnitFromBits(engine());
+            break;
+        }
+    }
+}
+
+struct InputKind {
+    const char* name;
+    void (*fill)(std::mt19937_64&, std::vector<double>&);
+};
+
+const InputKind kInputKinds[] = {{"uniform", Uniform},
+                                 {"wide exponents", WideExponents},
+                                 {"signed zeros and subnormals", SignedZerosAndSubnormals}};
+
+struct Path {
+    const char* name;
+    FastPath path;
+};
+
+void PrintTo(const Path& path, std::ostream* out)
+{
+    *out << path.name;
+}
+
+class FastDCTPaths : public testing::TestWithParam<Path> {};
+
+}  // namespace
+
+TEST_P(FastDCTPaths, GiveThePlainTranscriptionsBits)
+{
+    const char* why = "";
+    if (!FastPathRuns(GetParam().path, &why))
+        GTEST_SKIP() << GetParam().name << ": " << why;
+    const std::int32_t largest = LongRun() ? (1 << 22) : (1 << 18);
+    const unsigned seeds = LongRun() ? 32 : 2;
+    for (std::int32_t N = 2; N <= largest; N *= 2) {
+        for (unsigned seed = 0; seed < seeds; ++seed) {
+            for (const InputKind& kind : kInputKinds) {
+                SCOPED_TRACE(std::string(kind.name) + " N=" + std::to_string(N) +
+                             " seed=" + std::to_string(seed));
+                std::mt19937_64 engine(1000003u * seed + static_cast<unsigned>(N));
+                std::vector<double> fast(static_cast<std::size_t>(N));
+                kind.fill(engine, fast);
+                std::vector<double> plain = fast;
+                FastDCTOnPath(fast.data(), N, GetParam().path);
+                PlainFastDCT(plain.data(), N);
+                if (std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(double)) == 0)
+                    continue;
+                for (std::int32_t k = 0; k < N; ++k) {
+                    std::uint64_t a;
+                    std::uint64_t b;
+                    std::memcpy(&a, &fast[k], sizeof a);
+                    std::memcpy(&b, &plain[k], sizeof b);
+                    ASSERT_EQ(a, b) << "first differing output k=" << k << ": " << fast[k]
+                                    << " against " << plain[k];
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPath, FastDCTPaths,
+                         testing::Values(Path{"AVX512", FastPath::kAvx512},
+                                         Path{"AVX2", FastPath::kAvx2},
+                                         Path{"Baseline", FastPath::kBaseline}),
+                         [](const testing::TestParamInfo<Path>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(FastPathRuns, AlwaysRunsTheBaseline)
+{
+    const char* why = nullptr;
+    EXPECT_TRUE(FastPathRuns(FastPath::kBaseline, &why));
+    EXPECT_EQ(why, nullptr);
+}
+
+// The path FastDCT takes is the widest one the processor runs, and FastDCT gives its bits.
+TEST(ChosenFastPath, IsTheWidestPathThatRuns)
+{
+    FastPath widest = FastPath::kBaseline;
+    for (FastPath path : {FastPath::kAvx2, FastPath::kAvx512}) {
+        if (FastPathRuns(path, nullptr))
+            widest = path;
+    }
+    EXPECT_EQ(static_cast<int>(ChosenFastPath()), static_cast<int>(widest));
+}
+
+// A path the processor cannot run must not be run, and must not leave anything that could
+// pass for coefficients.
+TEST(FastDCTOnPath, FillsWithNaNOnAPathThatDoesNotRun)
+{
+    bool tried = false;
+    for (FastPath path : {FastPath::kAvx2, FastPath::kAvx512}) {
+        const char* why = nullptr;
+        if (FastPathRuns(path, &why))
+            continue;
+        EXPECT_NE(why, nullptr);
+        tried = true;
+        std::vector<double> x(64, 1.0);
+        FastDCTOnPath(x.data(), 64, path);
+        for (double v : x)
+            ASSERT_TRUE(std::isnan(v));
+    }
+    if (!tried)
+        GTEST_SKIP() << "every path runs on this processor in this build";
+}

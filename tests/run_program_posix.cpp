@@ -1,0 +1,219 @@
+// The process runner on POSIX systems: fork, the child's descriptors set up as asked, exec,
+// and both output pipes drained together until the child closes them.
+#include "run_program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// In a cross build, the command that runs one of the target's programs on this machine, its
+// words separated by '|'; empty when the program runs directly.
+#ifdef DCT_EMULATOR
+const char kEmulator[] = DCT_EMULATOR;
+#else
+const char kEmulator[] = "";
+#endif
+
+std::vector<std::string> EmulatorWords()
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = kEmulator; *c != '\0'; ++c) {
+        if (*c != '|') {
+            word += *c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+// A child that fails before exec reports it on its standard error and exits with 127, as a
+// shell does for a command it cannot run.
+[[noreturn]] void ChildFails(const char* what)
+{
+    const char* reason = std::strerror(errno);
+    const std::string line = std::string("RunProgram: ") + what + ": " + reason + "\n";
+    const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+    _exit(127);
+}
+
+// Moves fd onto target in the child; a closed target stays closed when fd is -1.
+void Place(int fd, int target, const char* what)
+{
+    if (fd == target)
+        return;
+    if (dup2(fd, target) < 0)
+        ChildFails(what);
+    close(fd);
+}
+
+// The input goes through an unlinked temporary file, so a child that stops reading early can
+// never leave a writer blocked on a full pipe.
+int InputFile(const std::string& input)
+{
+    FILE* file = std::tmpfile();
+    if (file == nullptr)
+        return -1;
+    const bool written = std::fwrite(input.data(), 1, input.size(), file) == input.size() &&
+                         std::fflush(file) == 0;
+    const int fd = written ? dup(fileno(file)) : -1;
+    std::fclose(file);
+    if (fd >= 0)
+        lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+void CloseIfOpen(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// Reads both pipes as data comes, so a child filling one while the other is read never blocks.
+void Drain(int outFd, int errFd, ProgramRun& run)
+{
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* texts[2] = {&run.output, &run.errors};
+    char chunk[65536];
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            run.errors += "RunProgram: poll failed\n";
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                texts[i]->append(chunk, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& path, const std::string& input,
+                      const ProgramOptions& options)
+{
+    ProgramRun run;
+    // Checked here, since an emulator may not say why it could not start the program.
+    if (access(path.c_str(), X_OK) != 0) {
+        run.errors = "RunProgram: " + path + ": " + std::strerror(errno) + "\n";
+        return run;
+    }
+    const std::vector<std::string> emulator = EmulatorWords();
+    std::vector<char*> argv;
+    for (const std::string& word : emulator)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(const_cast<char*>(path.c_str()));
+    argv.push_back(nullptr);
+
+    int inFd = -1;
+    if (!options.closeStdin && options.stdinPath == nullptr)
+        inFd = InputFile(input);
+    else if (!options.closeStdin)
+        inFd = open(options.stdinPath, O_RDONLY);
+    if (!options.closeStdin && inFd < 0) {
+        run.errors = "RunProgram: cannot open the standard input: " +
+                     std::string(std::strerror(errno)) + "\n";
+        return run;
+    }
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    int outFd = -1;  // the child's standard output, when it is not a collected pipe
+    bool ready = pipe(errPipe) == 0;
+    if (ready && options.stdoutPath != nullptr) {
+        outFd = open(options.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ready = outFd >= 0;
+    } else if (ready && !options.closeStdout) {
+        ready = pipe(outPipe) == 0;
+        if (ready && options.stdoutReaderGone) {
+            // No reader exists from the start, so the child's first write meets a broken pipe.
+            CloseIfOpen(outPipe[0]);
+            outFd = outPipe[1];
+            outPipe[1] = -1;
+        }
+    }
+    if (!ready) {
+        run.errors = "RunProgram: cannot set up the child's output: " +
+                     std::string(std::strerror(errno)) + "\n";
+        CloseIfOpen(inFd);
+        CloseIfOpen(outFd);
+        for (int* fds : {outPipe, errPipe}) {
+            CloseIfOpen(fds[0]);
+            CloseIfOpen(fds[1]);
+        }
+        return run;
+    }
+    if (outPipe[1] >= 0)
+        outFd = outPipe[1];
+
+    const pid_t child = fork();
+    if (child == 0) {
+        CloseIfOpen(outPipe[0]);
+        CloseIfOpen(errPipe[0]);
+        // stderr first: the child's own failure reports go there.
+        Place(errPipe[1], STDERR_FILENO, "standard error");
+        if (options.closeStdin)
+            close(STDIN_FILENO);
+        else
+            Place(inFd, STDIN_FILENO, "standard input");
+        if (options.closeStdout)
+            close(STDOUT_FILENO);
+        else
+            Place(outFd, STDOUT_FILENO, "standard output");
+        signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        if (options.addressSpaceBytes != 0) {
+            const rlimit limit{options.addressSpaceBytes, options.addressSpaceBytes};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                ChildFails("setrlimit");
+        }
+        execvp(argv[0], argv.data());
+        ChildFails(argv[0]);
+    }
+    CloseIfOpen(inFd);
+    CloseIfOpen(outFd);
+    CloseIfOpen(errPipe[1]);
+    if (child < 0) {
+        run.errors = "RunProgram: fork failed: " + std::string(std::strerror(errno)) + "\n";
+        CloseIfOpen(outPipe[0]);
+        CloseIfOpen(errPipe[0]);
+        return run;
+    }
+    Drain(outPipe[0], errPipe[0], run);
+
+    int wstatus = 0;
+    pid_t waited;
+    while ((waited = waitpid(child, &wstatus, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited == child) {
+        if (WIFEXITED(wstatus))
+            run.status = WEXITSTATUS(wstatus);
+        if (WIFSIGNALED(wstatus))
+            run.signal = WTERMSIG(wstatus);
+    }
+    return run;
+}
