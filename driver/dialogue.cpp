@@ -95,8 +95,9 @@ int Close(const Console& console, const char* message, int status)
     return closed ? status : kStreamFailureStatus;
 }
 
-// The three arrays are all written at once, so beside each allocation succeeding they must
-// fit the machine together; a process that overcommits would be stopped later instead.
+// Beside each allocation succeeding, the run's peak (the three arrays and FastDCT's 2.5 N
+// doubles of scratch) must fit what the process can get: a system that overcommits would
+// grant the arrays and stop the process later, when the ramp or a transform touches them.
 bool AcquireArrays(DialogueMemory& memory, std::int32_t N)
 {
     if (!MemoryCanHold((3 * sizeof(double) + 5 * sizeof(double) / 2) * std::uint64_t(N)))
