@@ -187,7 +187,7 @@ bool RunPhase(const Console& console, const Phase& phase, double* W,
         !Write(console, "Start computing") || !Write(console, "\n") || !Flush(console))
         return false;
     ProgressLine line;
-    const bool drawn = console.setting.progress != nullptr && Cycle > 0;
+    bool drawn = console.setting.progress != nullptr && Cycle > 0;
     if (drawn) {
         line.stream = console.setting.progress;
         line.phase = phase.name;
@@ -196,7 +196,8 @@ bool RunPhase(const Console& console, const Phase& phase, double* W,
         // A single call may take hours: its length is known beforehand from a smaller one.
         line.msPerCall =
             EstimateMsPerCall(phase.transform, phase.growth, W, memory.LinearArray, N);
-        StartProgress(line);
+        // The line is a help, not a result: without a thread the phase runs without it.
+        drawn = StartProgress(line);
     }
     const float seconds = TimeRepeats(phase.transform, W, memory.LinearArray, N, Cycle,
                                       console.setting.tick, line.done);

@@ -18,6 +18,21 @@ bool MemoryCanHold(std::uint64_t bytes);
 // Whether stream is an interactive terminal rather than a file or a pipe.
 bool IsTerminal(std::FILE* stream);
 
+// A second thread, started without exceptions (std::thread would end the process when the
+// system has none to give). The handle must stay in place until JoinThread returns.
+struct ThreadHandle {
+    void (*body)(void* argument) = nullptr;
+    void* argument = nullptr;
+    alignas(8) unsigned char system[16] = {};  // the system's own handle of the thread
+};
+
+// Runs body(argument) on a thread of its own; false, with nothing started, when the system
+// cannot start one.
+bool StartThread(ThreadHandle& thread, void (*body)(void* argument), void* argument);
+
+// Waits for a thread that StartThread started to end.
+void JoinThread(ThreadHandle& thread);
+
 // Writes value into buffer (size bytes) as zero-terminated text with the given number of
 // significant digits, as "%.*g" would: 0.5, -0.70710678, 1.3107e+05, 1e-15.
 // False, with an empty text, when it does not fit.

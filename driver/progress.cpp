@@ -93,8 +93,10 @@ void Erase(std::FILE* stream, int shown)
     std::fflush(stream);
 }
 
-void DrawUntilFinished(ProgressLine& line, std::uint32_t start)
+void DrawUntilFinished(void* argument)
 {
+    ProgressLine& line = *static_cast<ProgressLine*>(argument);
+    const std::uint32_t start = line.startTick;
     char text[kLineSize];
     int shown = 0;
     bool drawing = true;
@@ -115,10 +117,11 @@ void DrawUntilFinished(ProgressLine& line, std::uint32_t start)
 
 }  // namespace
 
-void StartProgress(ProgressLine& line)
+bool StartProgress(ProgressLine& line)
 {
     line.finished = false;
-    line.drawer = std::thread(DrawUntilFinished, std::ref(line), TickCount());
+    line.startTick = TickCount();
+    return StartThread(line.drawer, DrawUntilFinished, &line);
 }
 
 void StopProgress(ProgressLine& line)
@@ -128,7 +131,7 @@ void StopProgress(ProgressLine& line)
         line.finished = true;
     }
     line.wake.notify_one();
-    line.drawer.join();
+    JoinThread(line.drawer);
 }
 
 double EstimateMsPerCall(Transform transform, CostGrowth growth, double* W,

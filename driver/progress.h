@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
-#include <thread>
+
+#include "driver/platform.h"
 
 using Transform = void (*)(double* values, std::int32_t N);
 
@@ -25,16 +26,18 @@ struct ProgressLine {
     std::int32_t Cycle = 0;
     double msPerCall = 0;           // estimated before the loop; 0 when not known
     std::uint32_t delayMs = 1000;   // how long a phase runs before the line shows
+    std::uint32_t startTick = 0;    // when the drawing started
     std::mutex lock;
     std::condition_variable wake;
     bool finished = false;
-    std::thread drawer;
+    ThreadHandle drawer;
 };
 
-// Starts drawing the line on line.stream, from a thread of its own.
-void StartProgress(ProgressLine& line);
+// Starts drawing the line on line.stream, from a thread of its own; false, with nothing
+// drawn, when no thread can be had (the phase then runs without the line).
+bool StartProgress(ProgressLine& line);
 
-// Stops the drawing and erases what was drawn, so the screen is left as it was before.
+// Stops a started drawing and erases what was drawn, so the screen is left as it was before.
 void StopProgress(ProgressLine& line);
 
 // Milliseconds one call of transform at N would take, from a call at a smaller size scaled by

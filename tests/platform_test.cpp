@@ -15,6 +15,9 @@
 
 #if defined(__linux__)
 #include <pty.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #define DCT_HAVE_PTY 1
 #elif defined(__APPLE__)
@@ -31,6 +34,27 @@ std::string Text(double value, int digits)
     EXPECT_TRUE(NumberText(value, digits, buffer, sizeof buffer));
     return buffer;
 }
+
+void CountUp(void* runs)
+{
+    ++*static_cast<int*>(runs);
+}
+
+void Rest(void*)
+{
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 }  // namespace
 
@@ -166,4 +190,56 @@ TEST(NumberText, KeepsItsDecimalPointInAnyLocale)
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(half, "0.5");
     EXPECT_EQ(root, "-0.70710678");
+}
+
+TEST(StartThread, RunsTheBodyOnceBeforeJoinReturns)
+{
+    int runs = 0;
+    ThreadHandle thread;
+    ASSERT_TRUE(StartThread(thread, CountUp, &runs));
+    JoinThread(thread);
+    EXPECT_EQ(runs, 1);
+}
+
+// A system with no thread to give is answered with false, where std::thread would end the
+// process. A child limits its own address space to what it already maps, so no new thread
+// stack fits, and exits with 0 once StartThread has said false, 1 if it never did.
+TEST(StartThread, IsFalseWhenNoThreadCanBeHad)
+{
+#if defined(__linux__)
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer maps its own memory for every new thread";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1)
+            _exit(3);
+        std::fclose(statm);
+        const rlim_t used = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE);
+        const rlimit limit{used + (1 << 20), used + (1 << 20)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+        // An emulator that accepts the limit and ignores it lets this mapping through.
+        const int anonymous = MAP_PRIVATE | MAP_ANONYMOUS;
+        if (mmap(nullptr, 64 << 20, PROT_READ | PROT_WRITE, anonymous, -1, 0) != MAP_FAILED)
+            _exit(2);
+        // A stack that an earlier thread of this process left behind may be taken again, so
+        // threads are started, and never joined, until one cannot be.
+        static ThreadHandle threads[64];
+        for (ThreadHandle& thread : threads)
+            if (!StartThread(thread, Rest, nullptr))
+                _exit(0);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child did not exit normally";
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "the address-space limit is not enforced here (an emulator)";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#else
+    GTEST_SKIP() << "the address space is limited with a Linux call";
+#endif
 }
