@@ -40,9 +40,11 @@ void CountUp(void* runs)
     ++*static_cast<int*>(runs);
 }
 
+#if defined(__linux__)
 void Rest(void*)
 {
 }
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
