@@ -22,6 +22,13 @@ bool Join(const char* root, const char* path, char* text)
     return length >= 0 && length < kTextSize;
 }
 
+// The file at root followed by path, opened for reading; null when it cannot be.
+std::FILE* OpenUnder(const char* root, const char* path)
+{
+    char text[kTextSize];
+    return Join(root, path, text) ? std::fopen(text, "r") : nullptr;
+}
+
 // A decimal count, the whole text but for one line end; false for anything else or too big.
 bool ParseCount(const char* text, std::uint64_t& value)
 {
@@ -54,10 +61,7 @@ bool ReadCount(const char* path, std::uint64_t& value)
 // Available memory and free swap from meminfo, whose lines read "MemAvailable:  123 kB".
 bool MachineRoom(const char* root, std::uint64_t& bytes)
 {
-    char path[kTextSize];
-    if (!Join(root, "/proc/meminfo", path))
-        return false;
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = OpenUnder(root, "/proc/meminfo");
     if (file == nullptr)
         return false;
     std::uint64_t available = 0, swapFree = 0;
@@ -111,10 +115,7 @@ void Chop(char* line)
 // memory hierarchy, "0::/a/b" for v2.
 bool CgroupPath(const char* root, bool v2, char* cgroup)
 {
-    char path[kTextSize];
-    if (!Join(root, "/proc/self/cgroup", path))
-        return false;
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = OpenUnder(root, "/proc/self/cgroup");
     if (file == nullptr)
         return false;
     bool found = false;
@@ -174,10 +175,7 @@ int SplitWords(char* line, char** fields)
 // the hierarchy it shows (mountRoot) and where (mountPoint).
 bool CgroupMount(const char* root, bool v2, char* mountRoot, char* mountPoint)
 {
-    char path[kTextSize];
-    if (!Join(root, "/proc/self/mountinfo", path))
-        return false;
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = OpenUnder(root, "/proc/self/mountinfo");
     if (file == nullptr)
         return false;
     bool found = false;

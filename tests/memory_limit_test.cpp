@@ -14,21 +14,10 @@
 #include <unistd.h>
 #endif
 
+#include "address_sanitizer.h"
 #include "run_program.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 constexpr char kSanitizerReason[] =
     "AddressSanitizer maps terabytes of shadow memory at start, so no address-space limit "

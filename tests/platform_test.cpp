@@ -26,6 +26,8 @@
 #define DCT_HAVE_PTY 1
 #endif
 
+#include "address_sanitizer.h"
+
 namespace {
 
 std::string Text(double value, int digits)
@@ -44,18 +46,6 @@ void CountUp(void* runs)
 void Rest(void*)
 {
 }
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
 #endif
 
 }  // namespace
