@@ -116,8 +116,12 @@ CgroupRun RunInside(const std::string& dir, const std::string& answers)
     int out[2];
     if (input == nullptr || pipe(out) != 0)
         return run;
-    std::fputs(answers.c_str(), input);
-    std::fflush(input);
+    if (std::fputs(answers.c_str(), input) == EOF || std::fflush(input) != 0) {
+        std::fclose(input);
+        close(out[0]);
+        close(out[1]);
+        return run;
+    }
     std::rewind(input);
     const std::string procs = dir + "/cgroup.procs";
     const pid_t child = fork();

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -53,14 +55,21 @@ int TimesReleased(const void* pointer)
     return count;
 }
 
-// Writes input to a temporary file read back from its start.
+// Writes input to a temporary file read back from its start; null, with the test failed and
+// the cause said, when no temporary file can be made or written.
 std::FILE* InputOf(const std::string& input)
 {
     std::FILE* in = std::tmpfile();
-    if (in != nullptr) {
-        std::fwrite(input.data(), 1, input.size(), in);
-        std::rewind(in);
+    if (in == nullptr) {
+        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+        return nullptr;
     }
+    if (std::fwrite(input.data(), 1, input.size(), in) != input.size() || std::fflush(in) != 0) {
+        ADD_FAILURE() << "cannot write the temporary file: " << std::strerror(errno);
+        std::fclose(in);
+        return nullptr;
+    }
+    std::rewind(in);
     return in;
 }
 
@@ -83,9 +92,14 @@ Dialogue RunInMemory(const std::string& input, DialogueMemory& memory)
 {
     Dialogue dialogue;
     std::FILE* in = InputOf(input);
-    std::FILE* out = std::tmpfile();
-    if (in == nullptr || out == nullptr)
+    if (in == nullptr)
         return dialogue;
+    std::FILE* out = std::tmpfile();
+    if (out == nullptr) {
+        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+        std::fclose(in);
+        return dialogue;
+    }
     dialogue.status = RunDialogue(in, out, memory);
     dialogue.output = TextOf(out);
     std::fclose(in);

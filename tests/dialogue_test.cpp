@@ -421,12 +421,16 @@ TEST(DialogueInMemory, NeedsMemoryStreams)
 namespace {
 
 std::vector<std::int32_t> sizesCalled;
+double lastCallMs = 0;  // how long the last call really slept, which a busy machine stretches
 
-// Takes M milliseconds for M values, and spoils them.
+// Takes M milliseconds or more for M values, and spoils them.
 void SleepingTransform(double* values, std::int32_t M)
 {
     sizesCalled.push_back(M);
+    const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(M));
+    lastCallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     for (std::int32_t i = 0; i < M; ++i)
         values[i] = -1.0;
 }
@@ -439,6 +443,8 @@ double LinearGrowth(double N)
 }  // namespace
 
 // A single call may be far too long to wait for: its length comes from a smaller one, scaled.
+// The sleeps last as long as the machine lets them, so the estimate is checked against the
+// time the last call really took, scaled, and the time the whole estimate took, scaled.
 TEST(EstimateMsPerCall, ScalesUpTheFirstSmallerCallLongEnoughToTime)
 {
     const struct {
@@ -450,6 +456,7 @@ TEST(EstimateMsPerCall, ScalesUpTheFirstSmallerCallLongEnoughToTime)
         {16, {1, 2, 4, 8}, 16},  // no call long enough: the largest, N / 2
         {2, {1}, 2},
     };
+    using Clock = std::chrono::steady_clock;
     for (const auto& c : cases) {
         SCOPED_TRACE("N = " + std::to_string(c.N));
         std::vector<double> LinearArray(c.N);
@@ -457,11 +464,15 @@ TEST(EstimateMsPerCall, ScalesUpTheFirstSmallerCallLongEnoughToTime)
             LinearArray[i] = i;
         std::vector<double> W = LinearArray;
         sizesCalled.clear();
+        const Clock::time_point t0 = Clock::now();
         const double ms =
             EstimateMsPerCall(SleepingTransform, LinearGrowth, W.data(), LinearArray.data(), c.N);
-        EXPECT_GE(ms, c.atLeastMs);
-        EXPECT_LT(ms, 4 * c.atLeastMs);
+        const double wholeMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         ASSERT_FALSE(sizesCalled.empty());
+        const double scale = static_cast<double>(c.N) / sizesCalled.back();
+        EXPECT_GE(ms, c.atLeastMs);
+        EXPECT_GE(ms, scale * lastCallMs) << "the last call's time, scaled by the growth";
+        EXPECT_LE(ms, scale * wholeMs) << "no more than any of the time it took, scaled";
         ASSERT_LE(sizesCalled.size(), c.sizes.size());
         for (std::size_t i = 0; i < sizesCalled.size(); ++i)
             EXPECT_EQ(sizesCalled[i], c.sizes[i]);

@@ -4,18 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A stream that holds text and then ends; closed by the caller.
+// A stream that holds text and then ends, closed by the caller; null, with the test failed and
+// the cause said, when no temporary file can be made or written.
 std::FILE* StreamOf(const std::string& text)
 {
     std::FILE* stream = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), stream);
+    if (stream == nullptr) {
+        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+        return nullptr;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() ||
+        std::fflush(stream) != 0) {
+        ADD_FAILURE() << "cannot write the temporary file: " << std::strerror(errno);
+        std::fclose(stream);
+        return nullptr;
+    }
     std::rewind(stream);
     return stream;
 }
@@ -115,6 +127,7 @@ TEST(ReadAnswer, SplitsAStreamIntoAnswersWithoutTheirLineEnds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::FILE* in = StreamOf(c.stream);
+        ASSERT_NE(in, nullptr);
         for (const auto& [text, accepted] : c.answers) {
             char buffer[256];
             EXPECT_EQ(ReadAnswer(in, buffer, sizeof buffer), accepted);
@@ -141,6 +154,7 @@ TEST(ReadAnswer, KeepsAtMostSizeMinusOneBytes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         std::FILE* in = StreamOf(std::string(c.line) + "8\n");
+        ASSERT_NE(in, nullptr);
         char guarded[4 + 16];
         std::fill(guarded, guarded + sizeof guarded, '#');
         EXPECT_EQ(ReadAnswer(in, guarded, 4), c.accepted);
@@ -178,6 +192,7 @@ TEST(ReadAnswer, GivesUpALineAtItsBound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::FILE* in = StreamOf(c.stream);
+        ASSERT_NE(in, nullptr);
         char buffer[256];
         EXPECT_FALSE(ReadAnswer(in, buffer, sizeof buffer));
         EXPECT_EQ(std::ftell(in), c.readTo);
@@ -190,6 +205,7 @@ TEST(ReadAnswer, GivesUpALineAtItsBound)
 TEST(ReadAnswer, NeverWritesPastItsBuffer)
 {
     std::FILE* in = StreamOf(std::string(10000, '9') + "\n");
+    ASSERT_NE(in, nullptr);
     char guarded[256 + 64];
     std::fill(guarded, guarded + sizeof guarded, '#');
     EXPECT_FALSE(ReadAnswer(in, guarded, 256));
@@ -201,6 +217,7 @@ TEST(ReadAnswer, NeverWritesPastItsBuffer)
 TEST(WaitForKey, TakesExactlyOneCharacterAndReturnsAtEndOfInput)
 {
     std::FILE* in = StreamOf("ab\n");
+    ASSERT_NE(in, nullptr);
     WaitForKey(in);
     EXPECT_EQ(std::getc(in), 'b');
     WaitForKey(in);

@@ -150,6 +150,7 @@ TEST(IsTerminal, TellsATerminalFromAFileAndAPipe)
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     std::FILE* reading = fdopen(pipeEnds[0], "r");
+    ASSERT_NE(reading, nullptr);
     EXPECT_FALSE(IsTerminal(reading));
     std::fclose(reading);
     close(pipeEnds[1]);
@@ -158,6 +159,7 @@ TEST(IsTerminal, TellsATerminalFromAFileAndAPipe)
     if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
         GTEST_SKIP() << "no pseudo-terminal can be opened here";
     std::FILE* console = fdopen(terminal, "w");
+    ASSERT_NE(console, nullptr);
     EXPECT_TRUE(IsTerminal(console));
     std::fclose(console);
     close(controller);
