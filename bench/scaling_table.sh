@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Prints the README's scaling tables (markdown) from dct_scaling's CSV: median time per call
-# with the ratios the report is about, the relative L2 errors, and what FFTW and the
-# kept-table variant pay once per length; one line for every N.
-#   bench/scaling_table.sh [scaling.csv]
+# Prints the scaling report's tables (markdown) from dct_scaling's CSV: median time per call
+# with the ratios the report is about (timing), the relative L2 errors (error), and what FFTW
+# and the kept-table variant pay once per length (once); one line for every N. The docs hold
+# this output between markers, and .ci/docs checks that they still do.
+#   bench/scaling_table.sh [scaling.csv] [timing|error|once]    (all three by default)
 set -euo pipefail
 csv=${1:-docs/scaling.csv}
-awk -F, '
+part=${2:-all}
+case $part in
+  all | timing | error | once) ;;
+  *) echo "unknown table: $part (timing, error or once)" >&2; exit 2 ;;
+esac
+[ -r "$csv" ] || { echo "cannot read $csv" >&2; exit 1; }
+awk -F, -v which="$part" '
   /^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); column[$i] = i }; header = 1; next }
   header {
     name = $1; gsub(/"/, "", name)
@@ -30,7 +37,15 @@ awk -F, '
     return N < 8 && ("FFTW_REDFT10" SUBSEP N) in time && ("FFTW_REDFT10" SUBSEP 8) in time &&
            time["FFTW_REDFT10", N] > time["FFTW_REDFT10", 8]
   }
+  function show(p) { return which == "all" || which == p }
   END {
+    if (show("timing")) timing()
+    if (which == "all") print ""
+    if (show("error")) errors()
+    if (which == "all") print ""
+    if (show("once")) once()
+  }
+  function timing(N, marked) {
     print "| N | SlowDCT µs | FastDCT µs | plain µs | Fast/plain | table µs | stages µs | scratch µs | kept-table µs | FFTW µs | OpenCV µs | pocketfft µs | kept/FFTW | Fast/FFTW | OpenCV/FFTW | pocketfft/FFTW |"
     print "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     for (N = 2; N <= 1048576; N *= 2) {
@@ -49,7 +64,8 @@ awk -F, '
       print "† FFTW is slower here than at N = 8: it has a hard-coded REDFT10 codelet for 8 and none for"
       print "2 or 4, which take its general path. That is FFTW'"'"'s behaviour, not a fault of the measurement."
     }
-    print ""
+  }
+  function errors(N) {
     print "| N | err Slow | err Fast | err kept | err FFTW | err OpenCV | err pocketfft |"
     print "|---:|---:|---:|---:|---:|---:|---:|"
     for (N = 2; N <= 1048576; N *= 2) {
@@ -57,7 +73,8 @@ awk -F, '
       printf "| %d | %s | %s | %s | %s | %s | %s |\n", N, err("SlowDCT", N), err("FastDCT", N),
         err("KeptTable", N), err("FFTW_REDFT10", N), err("OpenCV_dct", N), err("pocketfft_dct", N)
     }
-    print ""
+  }
+  function once(N) {
     print "| N | FFTW planning µs | in FFTW calls | kept-table setup µs | in kept-table calls |"
     print "|---:|---:|---:|---:|---:|"
     for (N = 2; N <= 1048576; N *= 2) {
