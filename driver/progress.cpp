@@ -42,10 +42,15 @@ bool AppendCount(char* buffer, int size, int& length, long long count, int width
     return Append(buffer, size, length, digits);
 }
 
+// The longest duration told, some 30000 years: a larger one (or no number) converted to a
+// count of seconds would not fit it.
+constexpr double kLongestMs = 1e15;
+
 // "12 s", "3 min 05 s", "2 h 07 min": whole seconds, coarser as the time grows.
 bool AppendDuration(char* buffer, int size, int& length, double ms)
 {
-    const long long s = static_cast<long long>(std::max(ms, 0.0) / 1000.0);
+    const double told = ms > 0 ? std::min(ms, kLongestMs) : 0.0;
+    const long long s = static_cast<long long>(told / 1000.0);
     if (s < 60)
         return AppendCount(buffer, size, length, s) && Append(buffer, size, length, " s");
     if (s < 3600)
@@ -95,8 +100,9 @@ bool Redraw(const char* text, int columns, int& drawn)
     const int length = RedrawBytes(text, columns, drawn, bytes, sizeof bytes);
     if (length == 0)
         return true;
+    // Never to the last column: blanks past it would wrap, and the "\r" after them with them.
     const auto onRow = [columns](int used) {
-        return used == 0 ? 0 : std::max(std::min(used + kEchoColumns, columns - 1), used);
+        return used == 0 ? 0 : std::max(std::min(used + kEchoColumns, columns - 1), 0);
     };
     return WriteRow(bytes, length, onRow(std::max(before, drawn)), onRow(drawn));
 }
