@@ -29,6 +29,9 @@
 #include <util.h>
 #define DCT_HAVE_PTY 1
 #elif defined(_WIN32)
+#if !defined(NOMINMAX)
+#define NOMINMAX  // std::numeric_limits<...>::max() below
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
