@@ -41,7 +41,9 @@ void TakeInterruptionsHere();
 
 // Writes length bytes to the caught terminal's row in one piece and flushes them. An interruption
 // while they are written blanks blankWhile columns, one after they are written blankAfter.
-// False when the write fails; true with nothing written once an interruption has blanked the row.
+// False when the write fails, or failed before (some C libraries report a failed write of an
+// unbuffered stream only through its error flag); true with nothing written once an
+// interruption has blanked the row.
 bool WriteRow(const char* bytes, int length, int blankWhile, int blankAfter);
 
 // A second thread, started without exceptions (std::thread would end the process when the

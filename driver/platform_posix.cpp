@@ -165,14 +165,24 @@ void TakeInterruptionsHere()
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
+// Straight to the descriptor where the stream has one, as the handler writes: the C library
+// may keep part of a failed unbuffered write and send it again later, even at exit.
 bool WriteRow(const char* bytes, int length, int blankWhile, int blankAfter)
 {
     const auto bound = [](int columns) { return columns < kMostBlanked ? columns : kMostBlanked; };
     blanked.store(bound(blankWhile));
-    const bool written =
-        std::fwrite(bytes, 1, static_cast<std::size_t>(length), rowStream) ==
-            static_cast<std::size_t>(length) &&
-        std::fflush(rowStream) == 0;
+    bool written = true;
+    if (rowFd >= 0) {
+        for (int at = 0; written && at < length;) {
+            const ssize_t n = write(rowFd, bytes + at, static_cast<std::size_t>(length - at));
+            written = n > 0 || (n < 0 && errno == EINTR);
+            at += n > 0 ? static_cast<int>(n) : 0;
+        }
+    } else {
+        written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), rowStream) ==
+                      static_cast<std::size_t>(length) &&
+                  !std::ferror(rowStream) && std::fflush(rowStream) == 0;
+    }
     blanked.store(bound(blankAfter));
     return written;
 }

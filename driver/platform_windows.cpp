@@ -153,7 +153,7 @@ bool WriteRow(const char* bytes, int length, int blankWhile, int blankAfter)
     if (!interrupted && rowStream != nullptr) {
         written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), rowStream) ==
                       static_cast<std::size_t>(length) &&
-                  std::fflush(rowStream) == 0;
+                  !std::ferror(rowStream) && std::fflush(rowStream) == 0;
         blanked = blankAfter;
     }
     ReleaseSRWLockExclusive(&rowLock);

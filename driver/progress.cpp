@@ -143,6 +143,9 @@ void DrawUntilFinished(void* argument)
 
 bool StartProgress(ProgressLine& line)
 {
+    // A stream that failed once is no place to draw on again.
+    if (std::ferror(line.stream))
+        return false;
     line.finished = false;
     line.startTick = TickCount();
     CatchInterruptions(line.stream);

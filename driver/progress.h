@@ -43,7 +43,8 @@ constexpr int kEchoColumns = 2;
 
 // Starts drawing the line on line.stream, from a thread of its own, with interruptions caught
 // so they leave the row blank; false, with nothing drawn and nothing caught, when no thread can
-// be had (the phase then runs without the line).
+// be had or the stream has failed before (the phase then runs without the line). A write that
+// fails stops the drawing.
 bool StartProgress(ProgressLine& line);
 
 // Stops a started drawing, erases what was drawn so the screen is left as it was before, and

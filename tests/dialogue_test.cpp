@@ -35,13 +35,16 @@ struct Sink {
     std::string* screen = nullptr;
     int writes = 0;
     int failingWrite = 0;  // the write (counted from 1) that fails with ENOSPC; 0 for none
+    bool staysFailed = false;  // and every write after it, as a terminal that has gone
     std::vector<std::pair<std::string, int>>* pieces = nullptr;  // each write, and lastColumns
 };
 
 ssize_t WriteToSink(void* cookie, const char* buffer, std::size_t size)
 {
     Sink& sink = *static_cast<Sink*>(cookie);
-    if (++sink.writes == sink.failingWrite) {
+    ++sink.writes;
+    if (sink.failingWrite != 0 &&
+        (sink.writes == sink.failingWrite || (sink.staysFailed && sink.writes > sink.failingWrite))) {
         errno = ENOSPC;
         return -1;
     }
@@ -101,6 +104,7 @@ std::uint32_t FakeTick()
 struct Faults {
     std::size_t failingRead = kNever;
     int failingWrite = 0;
+    int failingProgressWrite = 0;  // of the progress line, counted from 1
 };
 
 struct InMemoryRun {
@@ -131,6 +135,8 @@ InMemoryRun RunInMemory(const std::string& input, DialogueMemory& memory,
     output.screen = &run.screen;
     line.screen = &run.screen;
     line.pieces = &run.progressWrites;
+    line.failingWrite = faults.failingProgressWrite;
+    line.staysFailed = true;
     output.failingWrite = faults.failingWrite;
     Console console;
     console.input = input;
@@ -419,6 +425,31 @@ TEST(RunDialogue, DrawsTheProgressLineBesideTheOutputAndErasesIt)
             EXPECT_EQ(drawn.progress, "");
         }
     }
+}
+
+// Each redraw reads the width once.
+int redraws = 0;
+
+int CountedColumns(std::FILE*)
+{
+    ++redraws;
+    return kUnknownColumns;
+}
+
+// The line is a help: a write of it that fails stops the drawing, in that phase and the next,
+// and the run goes on to its end as if it had never been drawn.
+TEST(RunDialogue, StopsDrawingAtAFailedWriteOfTheLineAndRunsOn)
+{
+    const std::string input = "1024\n60\n\n\n\n";
+    const InMemoryRun plain = RunFresh(input);
+    Faults faults;
+    faults.failingProgressWrite = 1;
+    redraws = 0;
+    const InMemoryRun run = RunFresh(input, faults, true, CountedColumns);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, plain.output);
+    EXPECT_EQ(redraws, 1) << "it drew on after the failed write";
 }
 
 namespace {
