@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "dct/dct.h"
 #include "driver/progress.h"
 #include "terminal_model.h"
 
@@ -427,6 +428,28 @@ TEST(RunDialogue, DrawsTheProgressLineBesideTheOutputAndErasesIt)
     }
 }
 
+namespace {
+
+// Answers for a run whose direct phase takes about ms here: a length whose call takes under
+// 20 ms (an emulator runs the transform many times slower), and as many repeats as fill the
+// time, from one call timed in this process.
+std::string InputLasting(double ms)
+{
+    std::int32_t N = 1024;
+    double callMs = 0;
+    for (;; N /= 2) {
+        std::vector<double> values(static_cast<std::size_t>(N), 1.0);
+        const auto start = std::chrono::steady_clock::now();
+        SlowDCT(values.data(), N);
+        callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                           start).count();
+        if (callMs < 20 || N <= 64)
+            break;
+    }
+    const double repeats = std::min(std::max(ms / std::max(callMs, 0.01), 3.0), 2000.0);
+    return std::to_string(N) + "\n" + std::to_string(static_cast<int>(repeats)) + "\n\n\n\n";
+}
+
 // Each redraw reads the width once.
 int redraws = 0;
 
@@ -436,11 +459,13 @@ int CountedColumns(std::FILE*)
     return kUnknownColumns;
 }
 
+}  // namespace
+
 // The line is a help: a write of it that fails stops the drawing, in that phase and the next,
 // and the run goes on to its end as if it had never been drawn.
 TEST(RunDialogue, StopsDrawingAtAFailedWriteOfTheLineAndRunsOn)
 {
-    const std::string input = "1024\n60\n\n\n\n";
+    const std::string input = InputLasting(1000);
     const InMemoryRun plain = RunFresh(input);
     Faults faults;
     faults.failingProgressWrite = 1;
@@ -478,7 +503,7 @@ std::string TextOfRedraw(const std::string& bytes)
 TEST(RunDialogue, FitsEachRedrawToTheWidthItReadsAndLeavesNothingBehind)
 {
     widthReadings = 0;
-    const InMemoryRun run = RunFresh("1024\n100\n\n\n\n", Faults(), true, ResizedColumns);
+    const InMemoryRun run = RunFresh(InputLasting(1500), Faults(), true, ResizedColumns);
     EXPECT_EQ(run.status, 0);
     ASSERT_GE(run.progressWrites.size(), 3u) << "too few redraws to see anything";
     TerminalModel terminal;

@@ -41,29 +41,35 @@ const char kEmulator[] = DCT_EMULATOR;
 const char kEmulator[] = "";
 #endif
 
-// The length every run here uses: its direct phase takes a good part of a second a repeat, so
-// a few repeats keep the line on the screen for seconds and its count short.
-constexpr std::int32_t kN = 4096;
+// The size of a run's direct phase: a length whose call takes a good part of a second here,
+// so a few repeats keep the line on the screen for seconds and its count short, and the
+// repeats that fill the time asked for. Timed from calls in this process, which runs as fast
+// as the program: the same build on the same machine, under the same emulator if any.
+struct PhaseSize {
+    std::int32_t N;
+    int repeats;
+};
 
-// How many repeats of the direct phase take about ms here, from one timed call in this
-// process (which runs as fast as the program: same build, same machine, same emulator).
-int RepeatsLasting(double ms)
+PhaseSize SizeLasting(double ms)
 {
-    std::vector<double> values(kN);
-    for (std::int32_t i = 0; i < kN; ++i)
-        values[i] = i;
-    const auto start = std::chrono::steady_clock::now();
-    SlowDCT(values.data(), kN);
-    const double callMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    const double repeats = ms / (callMs > 1 ? callMs : 1);
-    return repeats < 3 ? 3 : repeats > 500 ? 500 : static_cast<int>(repeats);
+    std::int32_t N = 4096;
+    double callMs = 0;
+    for (;; N /= 2) {
+        std::vector<double> values(static_cast<std::size_t>(N), 1.0);
+        const auto start = std::chrono::steady_clock::now();
+        SlowDCT(values.data(), N);
+        callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                           start).count();
+        if (callMs < 500 || N <= 256)
+            break;
+    }
+    const double repeats = ms / std::max(callMs, 1.0);
+    return {N, repeats < 3 ? 3 : repeats > 500 ? 500 : static_cast<int>(repeats)};
 }
 
-std::string Answers(int repeats)
+std::string Answers(std::int32_t N, int repeats)
 {
-    return std::to_string(kN) + "\n" + std::to_string(repeats) + "\n\n\n\n";
+    return std::to_string(N) + "\n" + std::to_string(repeats) + "\n\n\n\n";
 }
 
 struct TerminalRun {
@@ -259,11 +265,12 @@ int FeedWatchingRows(TerminalModel& terminal, const std::string& bytes)
 // once: a phase prints its last repeat's coefficients, the same for any count of repeats.
 TEST(ProgressOnATerminal, LeavesAResultsFileAsWithoutATerminal)
 {
-    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(1));
+    const PhaseSize size = SizeLasting(2500);
+    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
     ASSERT_EQ(plain.status, 0) << plain.errors;
     TerminalOptions options;
     options.outputToFile = true;
-    const TerminalRun run = RunOnTerminal(Answers(RepeatsLasting(2500)), options);
+    const TerminalRun run = RunOnTerminal(Answers(size.N, size.repeats), options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain.output));
@@ -279,11 +286,12 @@ class ProgressOnATerminalOfWidth : public testing::TestWithParam<int> {};
 TEST_P(ProgressOnATerminalOfWidth, LeavesTheScreenOfARunWithoutTheLine)
 {
     const int columns = GetParam();
-    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(1));
+    const PhaseSize size = SizeLasting(2500);
+    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
     ASSERT_EQ(plain.status, 0) << plain.errors;
     TerminalOptions options;
     options.columns = columns;
-    const TerminalRun run = RunOnTerminal(Answers(RepeatsLasting(2500)), options);
+    const TerminalRun run = RunOnTerminal(Answers(size.N, size.repeats), options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.status, 0);
     TerminalModel terminal;
@@ -305,7 +313,8 @@ TEST_P(InterruptedOnATerminal, EndsByTheSignalLeavingNoProgressText)
     TerminalOptions options;
     options.columns = 40;
     options.interruption = signal;
-    const TerminalRun run = RunOnTerminal(Answers(RepeatsLasting(60000)), options);
+    const PhaseSize size = SizeLasting(60000);
+    const TerminalRun run = RunOnTerminal(Answers(size.N, size.repeats), options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.signal, signal);
     EXPECT_EQ(run.status, -1);
