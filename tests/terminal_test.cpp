@@ -52,15 +52,16 @@ struct PhaseSize {
 
 PhaseSize SizeLasting(double ms)
 {
-    std::int32_t N = 4096;
+    // Lengths double from 512 while the next call, four times as long, stays under 500 ms.
+    std::int32_t N = 512;
     double callMs = 0;
-    for (;; N /= 2) {
+    for (;; N *= 2) {
         std::vector<double> values(static_cast<std::size_t>(N), 1.0);
         const auto start = std::chrono::steady_clock::now();
         SlowDCT(values.data(), N);
         callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                            start).count();
-        if (callMs < 500 || N <= 256)
+        if (4 * callMs > 500 || N >= 4096)
             break;
     }
     const double repeats = ms / std::max(callMs, 1.0);
@@ -265,7 +266,7 @@ int FeedWatchingRows(TerminalModel& terminal, const std::string& bytes)
 // once: a phase prints its last repeat's coefficients, the same for any count of repeats.
 TEST(ProgressOnATerminal, LeavesAResultsFileAsWithoutATerminal)
 {
-    const PhaseSize size = SizeLasting(2500);
+    const PhaseSize size = SizeLasting(3000);
     const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
     ASSERT_EQ(plain.status, 0) << plain.errors;
     TerminalOptions options;
@@ -286,7 +287,7 @@ class ProgressOnATerminalOfWidth : public testing::TestWithParam<int> {};
 TEST_P(ProgressOnATerminalOfWidth, LeavesTheScreenOfARunWithoutTheLine)
 {
     const int columns = GetParam();
-    const PhaseSize size = SizeLasting(2500);
+    const PhaseSize size = SizeLasting(3000);
     const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
     ASSERT_EQ(plain.status, 0) << plain.errors;
     TerminalOptions options;
