@@ -31,10 +31,12 @@ else()
     add_compile_options(-Werror)
   endif()
   if(DCT_SANITIZE)
-    # Any report stops the process, so a test sees it as a failure.
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-                        -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    # Any report stops the process, so a test sees it as a failure. GCC's "undefined" leaves
+    # out a double converted to an integer it does not fit (an answer of 99999999999, say),
+    # which x86 hides and other processors do not: it is named for both compilers.
+    set(dct_sanitizers -fsanitize=address,undefined,float-cast-overflow)
+    add_compile_options(${dct_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(${dct_sanitizers} -fno-sanitize-recover=all)
   endif()
 endif()
 

@@ -190,6 +190,7 @@ bool RunPhase(const Console& console, const Phase& phase, double* W,
     bool drawn = console.setting.progress != nullptr && Cycle > 0;
     if (drawn) {
         line.stream = console.setting.progress;
+        line.columns = console.setting.progressColumns;
         line.phase = phase.name;
         line.Cycle = Cycle;
         line.delayMs = console.setting.progressDelayMs;

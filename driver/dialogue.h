@@ -22,6 +22,7 @@ struct DialogueSetting {
     std::FILE* errors = stderr;           // where a failed read or write is reported
     std::FILE* progress = nullptr;        // a terminal to draw the progress line on, or none
     std::uint32_t progressDelayMs = 1000; // how long a phase runs before the line shows
+    int (*progressColumns)(std::FILE* terminal) = TerminalColumns;  // the terminal's width
 };
 
 // The exit statuses besides 0.

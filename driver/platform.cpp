@@ -1,8 +1,7 @@
-// The portable part of the platform layer: the millisecond tick and the number text.
+// The portable part of the platform layer: the elapsed-time arithmetic and the number text.
 #include "driver/platform.h"
 
 #include <charconv>
-#include <chrono>
 
 // std::to_chars for double came late to some standard libraries: libstdc++ 11, libc++ 14, and
 // Apple's libc++ only from macOS 13.3. Elsewhere snprintf gives the same text.
@@ -24,13 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #endif
-
-std::uint32_t TickCount()
-{
-    const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return static_cast<std::uint32_t>(ms);  // keeps the count modulo 2^32
-}
 
 float ElapsedSeconds(std::uint32_t start, std::uint32_t end)
 {

@@ -1,12 +1,14 @@
-// The clock, the memory check, the terminal test and the number text the console benchmark is
-// built on: platform.cpp the portable part, platform_<system>.cpp each system's own calls.
+// The clock, the memory check, the terminal, the thread and the number text the console
+// benchmark is built on: platform.cpp the portable part, platform_<system>.cpp each system's own
+// calls.
 #ifndef DRIVER_PLATFORM_H
 #define DRIVER_PLATFORM_H
 
 #include <cstdint>
 #include <cstdio>
 
-// Milliseconds from a monotonic clock, as an unsigned 32-bit count that wraps around.
+// Milliseconds since the system started, as an unsigned 32-bit count that wraps around; setting
+// the wall clock does not move it.
 std::uint32_t TickCount();
 
 // Seconds between two tick readings, true across a wrap of the counter, held as a float.
@@ -17,6 +19,32 @@ bool MemoryCanHold(std::uint64_t bytes);
 
 // Whether stream is an interactive terminal rather than a file or a pipe.
 bool IsTerminal(std::FILE* stream);
+
+// The columns of the terminal that stream writes to, as it tells them at this call (a person
+// may resize it at any time); kUnknownColumns when it tells none.
+constexpr int kUnknownColumns = 80;
+int TerminalColumns(std::FILE* stream);
+
+// A line kept on one terminal row, left clean when the process is interrupted. Between
+// CatchInterruptions and ReleaseInterruptions, SIGINT, SIGTERM and SIGHUP (Ctrl-C and
+// Ctrl-Break on the Windows console) blank the row's first columns, as many as WriteRow last
+// said, return to its start, and then end the process as the signal's default action would, so
+// whoever waits for it sees the same status. A signal the process ignores stays ignored; outside
+// these calls every signal is left as it was. Both are called on the thread that starts the
+// drawing thread: CatchInterruptions before starting it, ReleaseInterruptions once it has ended.
+void CatchInterruptions(std::FILE* terminal);
+void ReleaseInterruptions();
+
+// Called first on the drawing thread. A POSIX signal is then taken on that thread alone, so it
+// falls before or after a write of the row, never beside one on another thread.
+void TakeInterruptionsHere();
+
+// Writes length bytes to the caught terminal's row in one piece and flushes them. An interruption
+// while they are written blanks blankWhile columns, one after they are written blankAfter.
+// False when the write fails, or failed before (some C libraries report a failed write of an
+// unbuffered stream only through its error flag); true with nothing written once an
+// interruption has blanked the row.
+bool WriteRow(const char* bytes, int length, int blankWhile, int blankAfter);
 
 // A second thread, started without exceptions (std::thread would end the process when the
 // system has none to give). The handle must stay in place until JoinThread returns.

@@ -42,10 +42,15 @@ bool AppendCount(char* buffer, int size, int& length, long long count, int width
     return Append(buffer, size, length, digits);
 }
 
+// The longest duration told, some 30000 years: a larger one (or no number) converted to a
+// count of seconds would not fit it.
+constexpr double kLongestMs = 1e15;
+
 // "12 s", "3 min 05 s", "2 h 07 min": whole seconds, coarser as the time grows.
 bool AppendDuration(char* buffer, int size, int& length, double ms)
 {
-    const long long s = static_cast<long long>(std::max(ms, 0.0) / 1000.0);
+    const double told = ms > 0 ? std::min(ms, kLongestMs) : 0.0;
+    const long long s = static_cast<long long>(told / 1000.0);
     if (s < 60)
         return AppendCount(buffer, size, length, s) && Append(buffer, size, length, " s");
     if (s < 3600)
@@ -63,65 +68,91 @@ double RoundUp(double ms)
     return std::ceil(ms / 1000.0) * 1000.0;
 }
 
-// Overwrites the line on screen with text, padded to cover what was there, in one write;
-// false when the stream fails, after which nothing more is drawn.
-bool Draw(std::FILE* stream, const char* text, int& shown)
+// The text with parts of its pieces: 1 the count, 2 and the time gone, 3 and the estimate.
+bool ComposeText(int parts, const char* phase, std::int32_t done, std::int32_t Cycle,
+                 double elapsedMs, double leftMs, char* buffer, int size, int& length)
 {
-    char line[kLineSize + 2];
-    int length = 0;
-    Append(line, sizeof line, length, "\r");
-    Append(line, sizeof line, length, text);
-    for (int width = length - 1; width < shown && length + 1 < static_cast<int>(sizeof line);
-         ++width)
-        line[length++] = ' ';
-    line[length] = '\0';
-    shown = std::max(shown, length - 1);
-    return std::fputs(line, stream) != EOF && std::fflush(stream) == 0;
+    length = 0;
+    buffer[0] = '\0';
+    bool fits = Append(buffer, size, length, phase) && Append(buffer, size, length, " ") &&
+                AppendCount(buffer, size, length, done) && Append(buffer, size, length, "/") &&
+                AppendCount(buffer, size, length, Cycle);
+    if (fits && parts >= 2)
+        fits = Append(buffer, size, length, ", ") && AppendDuration(buffer, size, length, elapsedMs);
+    if (fits && parts >= 3 && leftMs == 0)
+        fits = Append(buffer, size, length, ", finishing");
+    else if (fits && parts >= 3)
+        fits = Append(buffer, size, length, ", about ") &&
+               AppendDuration(buffer, size, length, RoundUp(leftMs)) &&
+               Append(buffer, size, length, " left");
+    return fits;
 }
 
-// Blanks what was drawn and returns to the line's start, where the output goes on.
-void Erase(std::FILE* stream, int shown)
+// Room for a redraw's bytes: the text twice, the blanks over an older text, two "\r" and a zero.
+constexpr int kRedrawSize = 3 * kLineSize + 3;
+
+// Redraws the row with text (empty: blanks it) and tells the platform how much of the row an
+// interruption must blank, the echo of its "^C" included; false when the write fails.
+bool Redraw(const char* text, int columns, int& drawn)
 {
-    if (shown == 0)
-        return;
-    char line[kLineSize + 3];
-    line[0] = '\r';
-    std::memset(line + 1, ' ', static_cast<std::size_t>(shown));
-    line[shown + 1] = '\r';
-    line[shown + 2] = '\0';
-    std::fputs(line, stream);
-    std::fflush(stream);
+    char bytes[kRedrawSize];
+    const int before = drawn;
+    const int length = RedrawBytes(text, columns, drawn, bytes, sizeof bytes);
+    if (length == 0)
+        return true;
+    // Never to the last column: blanks past it would wrap, and the "\r" after them with them.
+    const auto onRow = [columns](int used) {
+        return used == 0 ? 0 : std::max(std::min(used + kEchoColumns, columns - 1), 0);
+    };
+    return WriteRow(bytes, length, onRow(std::max(before, drawn)), onRow(drawn));
 }
 
 void DrawUntilFinished(void* argument)
 {
     ProgressLine& line = *static_cast<ProgressLine*>(argument);
+    TakeInterruptionsHere();
     const std::uint32_t start = line.startTick;
     char text[kLineSize];
-    int shown = 0;
+    int drawn = 0;
     bool drawing = true;
+    std::int32_t seenDone = 0;
+    double seenDoneMs = 0;  // when the drawing first saw seenDone repeats finished
     std::unique_lock<std::mutex> hold(line.lock);
     while (!line.finished) {
         const double elapsedMs = static_cast<std::uint32_t>(TickCount() - start);
+        const std::int32_t done = line.done.load(std::memory_order_relaxed);
+        if (done != seenDone) {
+            seenDone = done;
+            seenDoneMs = elapsedMs;
+        }
         if (drawing && elapsedMs >= line.delayMs) {
-            const std::int32_t done = line.done.load(std::memory_order_relaxed);
-            ProgressText(line.phase, done, line.Cycle, elapsedMs,
-                         EstimateLeftMs(done, line.Cycle, elapsedMs, line.msPerCall), text,
-                         sizeof text);
-            drawing = Draw(line.stream, text, shown);
+            const int columns = line.columns(line.stream);
+            const double leftMs =
+                EstimateLeftMs(done, line.Cycle, elapsedMs, seenDoneMs, line.msPerCall);
+            ProgressText(line.phase, done, line.Cycle, elapsedMs, leftMs, columns - kFreeColumns,
+                         text, sizeof text);
+            drawing = Redraw(text, columns, drawn);
         }
         line.wake.wait_for(hold, kRefresh, [&line] { return line.finished; });
     }
-    Erase(line.stream, shown);
+    if (drawing)
+        Redraw("", line.columns(line.stream), drawn);
 }
 
 }  // namespace
 
 bool StartProgress(ProgressLine& line)
 {
+    // A stream that failed once is no place to draw on again.
+    if (std::ferror(line.stream))
+        return false;
     line.finished = false;
     line.startTick = TickCount();
-    return StartThread(line.drawer, DrawUntilFinished, &line);
+    CatchInterruptions(line.stream);
+    if (StartThread(line.drawer, DrawUntilFinished, &line))
+        return true;
+    ReleaseInterruptions();
+    return false;
 }
 
 void StopProgress(ProgressLine& line)
@@ -132,6 +163,7 @@ void StopProgress(ProgressLine& line)
     }
     line.wake.notify_one();
     JoinThread(line.drawer);
+    ReleaseInterruptions();
 }
 
 double EstimateMsPerCall(Transform transform, CostGrowth growth, double* W,
@@ -152,31 +184,58 @@ double EstimateMsPerCall(Transform transform, CostGrowth growth, double* W,
     return ms * (growth(N) / growth(M));
 }
 
-double EstimateLeftMs(std::int32_t done, std::int32_t Cycle, double elapsedMs,
+double EstimateLeftMs(std::int32_t done, std::int32_t Cycle, double elapsedMs, double doneMs,
                       double msPerCall)
 {
-    double perCall = std::max(msPerCall, elapsedMs / (done + 1.0));
-    if (done > 0)
-        perCall = std::min(perCall, elapsedMs / done);
-    return std::max(static_cast<double>(Cycle) * perCall - elapsedMs, 0.0);
+    if (done >= Cycle)
+        return 0;
+    if (done == 0 && msPerCall <= 0)
+        return -1;
+    // The calls are alike, so the ones measured tell best what each takes; before any has
+    // finished, the first has taken at least as long as it has run.
+    const double runningMs = done > 0 ? elapsedMs - doneMs : elapsedMs;
+    const double perCall = done > 0 ? doneMs / done : std::max(msPerCall, runningMs);
+    return std::max(perCall - runningMs, 0.0) + static_cast<double>(Cycle - done - 1) * perCall;
 }
 
 bool ProgressText(const char* phase, std::int32_t done, std::int32_t Cycle, double elapsedMs,
-                  double leftMs, char* buffer, int size)
+                  double leftMs, int room, char* buffer, int size)
 {
-    int length = 0;
-    if (size > 0)
-        buffer[0] = '\0';
-    const bool fits = Append(buffer, size, length, phase) && Append(buffer, size, length, " ") &&
-                      AppendCount(buffer, size, length, done) &&
-                      Append(buffer, size, length, "/") &&
-                      AppendCount(buffer, size, length, Cycle) &&
-                      Append(buffer, size, length, ", ") &&
-                      AppendDuration(buffer, size, length, elapsedMs) &&
-                      (leftMs < 0 || (Append(buffer, size, length, ", about ") &&
-                                      AppendDuration(buffer, size, length, RoundUp(leftMs)) &&
-                                      Append(buffer, size, length, " left")));
-    if (!fits && size > 0)
-        buffer[0] = '\0';
-    return fits;
+    if (size <= 0)
+        return false;
+    // The estimate is given up first, then the time gone; the count is the line.
+    for (int parts = leftMs < 0 ? 2 : 3; parts >= 1; --parts) {
+        int length = 0;
+        if (ComposeText(parts, phase, done, Cycle, elapsedMs, leftMs, buffer, size, length) &&
+            length <= room)
+            return true;
+    }
+    buffer[0] = '\0';
+    return false;
+}
+
+int RedrawBytes(const char* text, int columns, int& drawn, char* bytes, int size)
+{
+    const int length = static_cast<int>(std::strlen(text));
+    const int older = std::min(drawn, columns - 1);  // past that the row holds nothing of it
+    int count = 0;
+    bytes[0] = '\0';
+    if (length == 0 && older <= 0) {
+        drawn = 0;
+        return 0;
+    }
+    Append(bytes, size, count, "\r");
+    Append(bytes, size, count, text);
+    if (older > length) {
+        for (int column = length; column < older && count + 1 < size; ++column)
+            bytes[count++] = ' ';
+        bytes[count] = '\0';
+        Append(bytes, size, count, "\r");
+        Append(bytes, size, count, text);
+    }
+    // A row cut by a narrower terminal may still hold the older text past its last column but
+    // one, which is never written: it is blanked once the terminal is wide enough again.
+    if (drawn <= columns - 1)
+        drawn = length;
+    return count;
 }

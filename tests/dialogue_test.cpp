@@ -1,6 +1,6 @@
 // The dialogue run in memory: what reaches the output before each read, what it holds, the
 // time it prints, how it stops at a failed read or write, and its progress line; and the
-// progress line's estimate and text.
+// progress line's estimate, its text and its redraws as a terminal shows them.
 #include "driver/dialogue.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "dct/dct.h"
 #include "driver/progress.h"
+#include "terminal_model.h"
 
 #if defined(__GLIBC__)
 
@@ -25,21 +28,30 @@ namespace {
 constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
 // Where a stream's writes go: its own text, and the screen it shares with other streams.
+// The terminal's width as the progress line last read it.
+int lastColumns = kUnknownColumns;
+
 struct Sink {
     std::string text;
     std::string* screen = nullptr;
     int writes = 0;
     int failingWrite = 0;  // the write (counted from 1) that fails with ENOSPC; 0 for none
+    bool staysFailed = false;  // and every write after it, as a terminal that has gone
+    std::vector<std::pair<std::string, int>>* pieces = nullptr;  // each write, and lastColumns
 };
 
 ssize_t WriteToSink(void* cookie, const char* buffer, std::size_t size)
 {
     Sink& sink = *static_cast<Sink*>(cookie);
-    if (++sink.writes == sink.failingWrite) {
+    ++sink.writes;
+    if (sink.failingWrite != 0 &&
+        (sink.writes == sink.failingWrite || (sink.staysFailed && sink.writes > sink.failingWrite))) {
         errno = ENOSPC;
         return -1;
     }
     sink.text.append(buffer, size);
+    if (sink.pieces != nullptr)
+        sink.pieces->emplace_back(std::string(buffer, size), lastColumns);
     if (sink.screen != nullptr)
         sink.screen->append(buffer, size);
     return static_cast<ssize_t>(size);
@@ -93,6 +105,7 @@ std::uint32_t FakeTick()
 struct Faults {
     std::size_t failingRead = kNever;
     int failingWrite = 0;
+    int failingProgressWrite = 0;  // of the progress line, counted from 1
 };
 
 struct InMemoryRun {
@@ -103,6 +116,7 @@ struct InMemoryRun {
     std::string screen;  // output and progress line in the order they were written
     std::vector<std::string> seenAtReads;
     std::vector<std::string> seenAtTicks;
+    std::vector<std::pair<std::string, int>> progressWrites;  // each, with the width it met
     std::size_t bytesRead = 0;
     int outputWrites = 0;
     std::size_t tickReadings = 0;
@@ -112,7 +126,8 @@ struct InMemoryRun {
 // output is; the progress line, when asked for, goes to an unbuffered stream as standard
 // error is, drawn from the start of each phase.
 InMemoryRun RunInMemory(const std::string& input, DialogueMemory& memory,
-                        const Faults& faults = Faults(), bool progress = false)
+                        const Faults& faults = Faults(), bool progress = false,
+                        int (*columns)(std::FILE*) = TerminalColumns)
 {
     InMemoryRun run;
     Sink output;
@@ -120,6 +135,9 @@ InMemoryRun RunInMemory(const std::string& input, DialogueMemory& memory,
     Sink line;
     output.screen = &run.screen;
     line.screen = &run.screen;
+    line.pieces = &run.progressWrites;
+    line.failingWrite = faults.failingProgressWrite;
+    line.staysFailed = true;
     output.failingWrite = faults.failingWrite;
     Console console;
     console.input = input;
@@ -133,6 +151,7 @@ InMemoryRun RunInMemory(const std::string& input, DialogueMemory& memory,
     setting.errors = StreamTo(errors, _IONBF);
     setting.progress = progress ? StreamTo(line, _IONBF) : nullptr;
     setting.progressDelayMs = 0;
+    setting.progressColumns = columns;
     tickReadings = 0;
     watchedOutput = &output;
     seenAtTicks.clear();
@@ -156,10 +175,10 @@ InMemoryRun RunInMemory(const std::string& input, DialogueMemory& memory,
 }
 
 InMemoryRun RunFresh(const std::string& input, const Faults& faults = Faults(),
-                     bool progress = false)
+                     bool progress = false, int (*columns)(std::FILE*) = TerminalColumns)
 {
     DialogueMemory memory;
-    const InMemoryRun run = RunInMemory(input, memory, faults, progress);
+    const InMemoryRun run = RunInMemory(input, memory, faults, progress, columns);
     ReleaseDialogueMemory(memory);
     return run;
 }
@@ -409,6 +428,103 @@ TEST(RunDialogue, DrawsTheProgressLineBesideTheOutputAndErasesIt)
     }
 }
 
+namespace {
+
+// Answers for a run whose direct phase takes about ms here: a length whose call takes under
+// 20 ms (an emulator runs the transform many times slower), and as many repeats as fill the
+// time, from one call timed in this process.
+std::string InputLasting(double ms)
+{
+    std::int32_t N = 1024;
+    double callMs = 0;
+    for (;; N /= 2) {
+        std::vector<double> values(static_cast<std::size_t>(N), 1.0);
+        const auto start = std::chrono::steady_clock::now();
+        SlowDCT(values.data(), N);
+        callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                           start).count();
+        if (callMs < 20 || N <= 64)
+            break;
+    }
+    const double repeats = std::min(std::max(ms / std::max(callMs, 0.01), 3.0), 2000.0);
+    return std::to_string(N) + "\n" + std::to_string(static_cast<int>(repeats)) + "\n\n\n\n";
+}
+
+// Each redraw reads the width once.
+int redraws = 0;
+
+int CountedColumns(std::FILE*)
+{
+    ++redraws;
+    return kUnknownColumns;
+}
+
+}  // namespace
+
+// The line is a help: a write of it that fails stops the drawing, in that phase and the next,
+// and the run goes on to its end as if it had never been drawn.
+TEST(RunDialogue, StopsDrawingAtAFailedWriteOfTheLineAndRunsOn)
+{
+    const std::string input = InputLasting(1000);
+    const InMemoryRun plain = RunFresh(input);
+    Faults faults;
+    faults.failingProgressWrite = 1;
+    redraws = 0;
+    const InMemoryRun run = RunFresh(input, faults, true, CountedColumns);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, plain.output);
+    EXPECT_EQ(redraws, 1) << "it drew on after the failed write";
+}
+
+namespace {
+
+// A terminal that a person keeps resizing: each reading of its width gives the next of these.
+const int kResizedWidths[] = {120, 40, 20, 30, 12, 60, 25, 33};
+std::size_t widthReadings = 0;
+
+int ResizedColumns(std::FILE*)
+{
+    lastColumns = kResizedWidths[widthReadings++ % std::size(kResizedWidths)];
+    return lastColumns;
+}
+
+// The text a redraw leaves on the row: what follows its last "\r", blanks aside.
+std::string TextOfRedraw(const std::string& bytes)
+{
+    return Seen(bytes.substr(bytes.rfind('\r') + 1));
+}
+
+}  // namespace
+
+// Each redraw reads the width afresh and fits the row it finds: however its text's length and
+// the width change, the row then holds exactly that text, nothing of an older one, never
+// wrapping, with the cursor right after it and room left for an echoed "^C".
+TEST(RunDialogue, FitsEachRedrawToTheWidthItReadsAndLeavesNothingBehind)
+{
+    widthReadings = 0;
+    const InMemoryRun run = RunFresh(InputLasting(1500), Faults(), true, ResizedColumns);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_GE(run.progressWrites.size(), 3u) << "too few redraws to see anything";
+    TerminalModel terminal;
+    std::size_t texts = 0;
+    for (const auto& [bytes, columns] : run.progressWrites) {
+        SCOPED_TRACE(std::to_string(columns) + " columns: " + bytes);
+        Resize(terminal, columns);
+        Feed(terminal, bytes);
+        const std::string text = TextOfRedraw(bytes);
+        texts += !text.empty();
+        EXPECT_EQ(terminal.wraps, 0);
+        ASSERT_EQ(terminal.rows.size(), 1u);
+        EXPECT_EQ(WrittenRow(terminal), text);
+        EXPECT_EQ(terminal.column, static_cast<int>(text.size()));
+        EXPECT_LE(static_cast<int>(text.size()), columns - kFreeColumns);
+        EXPECT_LE(ProgressTexts(terminal.rows[0]), 1);
+    }
+    EXPECT_GT(texts, 0u);
+    EXPECT_EQ(WrittenRow(terminal), "") << "the last write must leave the row blank";
+}
+
 #else
 
 TEST(DialogueInMemory, NeedsMemoryStreams)
@@ -487,21 +603,27 @@ TEST(EstimateLeftMs, TrustsTheEstimateAsFarAsTheRepeatsSeenAllow)
         std::int32_t done;
         std::int32_t Cycle;
         double elapsedMs;
+        double doneMs;  // when the last finished repeat was seen
         double msPerCall;
         double leftMs;
     } cases[] = {
-        {"inside one long call", 0, 1, 400, 1000, 600},
-        {"a call longer than estimated", 0, 1, 1500, 1000, 0},
-        {"the second call, the first overdue", 0, 2, 1500, 1000, 1500},
-        {"repeats faster than estimated", 10, 20, 100, 1000, 100},
-        {"repeats slower than estimated", 10, 21, 1100, 1, 1000},
-        {"no estimate", 4, 8, 100, 0, 60},
-        {"all done", 8, 8, 100, 5, 0},
+        {"inside one long call", 0, 1, 400, 0, 1000, 600},
+        {"a call longer than estimated", 0, 1, 1500, 0, 1000, 0},
+        {"the second call, the first overdue", 0, 2, 1500, 0, 1000, 1500},
+        {"repeats faster than estimated", 10, 20, 100, 100, 1000, 100},
+        {"repeats slower than estimated", 10, 21, 1100, 1000, 1, 1000},
+        {"no estimate", 4, 8, 100, 80, 0, 60},
+        {"no estimate and no repeat finished", 0, 8, 100, 0, 0, -1},
+        {"all done", 8, 8, 100, 100, 5, 0},
+        // Measured repeats outweigh the estimate made before them.
+        {"the first of two measured, the second half done", 1, 2, 22500, 15000, 4000, 7500},
+        {"the last call past its measured time", 1, 2, 31000, 15000, 4000, 0},
+        {"a call past its time, two more after it", 2, 5, 3500, 2000, 100, 2000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(EstimateLeftMs(c.done, c.Cycle, c.elapsedMs, c.msPerCall), c.leftMs,
-                    1e-9 * (1 + c.leftMs));
+        EXPECT_NEAR(EstimateLeftMs(c.done, c.Cycle, c.elapsedMs, c.doneMs, c.msPerCall), c.leftMs,
+                    1e-9 * (1 + std::abs(c.leftMs)));
     }
 }
 
@@ -517,13 +639,14 @@ TEST(ProgressText, NamesThePhaseTheRepeatsAndBothTimes)
         {1200, 5000, 12000, 38000, "Slow DCT 1200/5000, 12 s, about 38 s left"},
         {0, 1, 999, 37001, "Slow DCT 0/1, 0 s, about 38 s left"},  // what is left, rounded up
         {0, 1, 185000, 7260000, "Slow DCT 0/1, 3 min 05 s, about 2 h 01 min left"},
-        {7, 9, 59999, 0, "Slow DCT 7/9, 59 s, about 0 s left"},
+        {7, 9, 59999, 0, "Slow DCT 7/9, 59 s, finishing"},  // the last call past its time
+        {7, 9, 59999, 1, "Slow DCT 7/9, 59 s, about 1 s left"},
         {7, 9, 1000, -1, "Slow DCT 7/9, 1 s"},  // nothing known of what is left
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         char text[128];
-        EXPECT_TRUE(ProgressText("Slow DCT", c.done, c.Cycle, c.elapsedMs, c.leftMs, text,
+        EXPECT_TRUE(ProgressText("Slow DCT", c.done, c.Cycle, c.elapsedMs, c.leftMs, 1000, text,
                                  sizeof text));
         EXPECT_EQ(std::string(text), c.text);
     }
@@ -536,13 +659,85 @@ TEST(ProgressText, FitsOneTerminalRowAndNeverItsBuffer)
     char text[128];
     const double longestElapsedMs = 4294967295.0;  // the millisecond counter's whole range
     const double hourEachMs = 3.6e6 * 2147483647;
-    ASSERT_TRUE(ProgressText("Slow DCT", 2147483647, 2147483647, longestElapsedMs, hourEachMs,
+    ASSERT_TRUE(ProgressText("Slow DCT", 2147483647, 2147483647, longestElapsedMs, hourEachMs, 1000,
                              text, sizeof text));
     EXPECT_LT(std::strlen(text), 80u) << text;
 
     char small[16 + 8];
     std::memset(small, '#', sizeof small);
-    EXPECT_FALSE(ProgressText("Slow DCT", 1200, 5000, 12000, 38000, small, 16));
+    EXPECT_FALSE(ProgressText("Slow DCT", 1200, 5000, 12000, 38000, 1000, small, 16));
     EXPECT_EQ(small[0], '\0');
     EXPECT_EQ(std::string(small + 16, 8), std::string(8, '#'));
+}
+
+// The text gives up the estimate first, then the time gone; the count alone is the least it
+// shows, and below that nothing.
+TEST(ProgressText, KeepsTheFullestFormThatFitsTheRoom)
+{
+    const struct {
+        int room;
+        double leftMs;
+        const char* text;
+    } cases[] = {
+        {1000, 38000, "Slow DCT 1200/5000, 12 s, about 38 s left"},
+        {41, 38000, "Slow DCT 1200/5000, 12 s, about 38 s left"},
+        {40, 38000, "Slow DCT 1200/5000, 12 s"},
+        {24, 38000, "Slow DCT 1200/5000, 12 s"},
+        {23, 38000, "Slow DCT 1200/5000"},
+        {18, 38000, "Slow DCT 1200/5000"},
+        {17, 38000, ""},
+        {0, 38000, ""},
+        {-2, 38000, ""},
+        {35, 0, "Slow DCT 1200/5000, 12 s, finishing"},
+        {34, 0, "Slow DCT 1200/5000, 12 s"},
+        {1000, -1, "Slow DCT 1200/5000, 12 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room) + " columns");
+        char text[128];
+        std::memset(text, '#', sizeof text);
+        EXPECT_EQ(ProgressText("Slow DCT", 1200, 5000, 12000, c.leftMs, c.room, text, sizeof text),
+                  *c.text != '\0');
+        EXPECT_EQ(std::string(text), c.text);
+    }
+}
+
+// Successive redraws on one row, seen through a terminal: each leaves exactly its own text,
+// with the cursor after it, whatever was there before and however wide the terminal now is.
+TEST(RedrawBytes, LeavesTheRowHoldingTheNewTextAlone)
+{
+    const struct {
+        int columns;
+        const char* text;
+    } steps[] = {
+        {80, "Slow DCT 9/20, 1 s, about 10 s left"},
+        {80, "Slow DCT 10/20, 1 s, about 9 s left"},  // one shorter: its last letter goes
+        {80, "Slow DCT 11/20, 2 s, about 9 s left"},
+        {80, "Slow DCT 12/20, 2 s"},
+        {80, "Slow DCT 13/20, 2 s, about 12 s left"},
+        {30, "Slow DCT 14/20, 2 s"},  // narrower: nothing written in its last column
+        {30, "Slow DCT 15/20"},
+        {12, ""},  // too narrow for any text: the row is blanked
+        {12, ""},
+        {100, "Slow DCT 17/20, 3 s, about 3 s left"},
+        {100, ""},  // the phase ends: the row is left blank
+    };
+    TerminalModel terminal;
+    int drawn = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.columns) + " columns: " + step.text);
+        char bytes[512];
+        const int before = drawn;
+        const int count = RedrawBytes(step.text, step.columns, drawn, bytes, sizeof bytes);
+        Resize(terminal, step.columns);
+        Feed(terminal, std::string(bytes, static_cast<std::size_t>(count)));
+        const int length = static_cast<int>(std::strlen(step.text));
+        EXPECT_EQ(drawn, before < step.columns ? length : before);
+        EXPECT_EQ(count == 0, before == 0 && length == 0);
+        EXPECT_EQ(terminal.wraps, 0);
+        ASSERT_EQ(terminal.rows.size(), 1u);
+        EXPECT_EQ(WrittenRow(terminal), step.text);
+        EXPECT_EQ(terminal.column, length);
+        EXPECT_LE(static_cast<int>(terminal.rows[0].size()), step.columns);
+    }
 }

@@ -1,5 +1,5 @@
 // The millisecond tick, the elapsed-time arithmetic, the memory check, the terminal test and
-// the significant-digit number text.
+// width, and the significant-digit number text.
 #include "driver/platform.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +9,31 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <thread>
 
 #if defined(__linux__)
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #define DCT_HAVE_PTY 1
 #elif defined(__APPLE__)
+#include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 #include <util.h>
 #define DCT_HAVE_PTY 1
+#elif defined(_WIN32)
+#if !defined(NOMINMAX)
+#define NOMINMAX  // std::numeric_limits<...>::max() below
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #endif
 
 #include "address_sanitizer.h"
@@ -130,6 +140,34 @@ TEST(TickCount, CountsMilliseconds)
     EXPECT_LT(elapsed, 30000u);
 }
 
+// The tick is the system's count of milliseconds since it started, modulo 2^32, as the system
+// itself tells it; a tick taken from the wall clock would be off by years, modulo 2^32 almost
+// never within a second.
+TEST(TickCount, IsTheSystemsMillisecondsSinceItStarted)
+{
+    std::uint64_t sinceStartMs = 0;
+#if defined(__linux__)
+    std::FILE* uptime = std::fopen("/proc/uptime", "r");
+    ASSERT_NE(uptime, nullptr);
+    double seconds = 0;
+    ASSERT_EQ(std::fscanf(uptime, "%lf", &seconds), 1);
+    std::fclose(uptime);
+    sinceStartMs = static_cast<std::uint64_t>(seconds * 1000.0);
+#elif defined(_WIN32)
+    sinceStartMs = GetTickCount64();
+#elif defined(__APPLE__)
+    timespec now{};
+    ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &now), 0);
+    sinceStartMs = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                   static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+#else
+    GTEST_SKIP() << "no way known here to ask the system for its time since start";
+#endif
+    const std::uint32_t tick = TickCount();
+    const auto apart = static_cast<std::int32_t>(tick - static_cast<std::uint32_t>(sinceStartMs));
+    EXPECT_LT(std::abs(apart), 2000) << "tick " << tick << ", system " << sinceStartMs << " ms";
+}
+
 TEST(MemoryCanHold, RefusesWhatNoMachineHolds)
 {
     EXPECT_TRUE(MemoryCanHold(0));
@@ -165,6 +203,32 @@ TEST(IsTerminal, TellsATerminalFromAFileAndAPipe)
     close(controller);
 #else
     GTEST_SKIP() << "the pipe and terminal cases use POSIX pipes and pseudo-terminals";
+#endif
+}
+
+// The width is read afresh at every call, so a resize between two redraws is seen; a stream
+// that tells none (a file, a terminal that never said) counts as 80 columns.
+TEST(TerminalColumns, ReadsTheWidthAsItIsNowAnd80WhenUntold)
+{
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(TerminalColumns(file), 80);
+    std::fclose(file);
+#if defined(DCT_HAVE_PTY)
+    int controller = -1, terminal = -1;
+    if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "no pseudo-terminal can be opened here";
+    std::FILE* console = fdopen(terminal, "w");
+    for (const unsigned short columns : {37, 120, 20, 0}) {
+        SCOPED_TRACE(columns);
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        ASSERT_EQ(ioctl(controller, TIOCSWINSZ, &size), 0);
+        EXPECT_EQ(TerminalColumns(console), columns == 0 ? 80 : columns);
+    }
+    std::fclose(console);
+    close(controller);
 #endif
 }
 
