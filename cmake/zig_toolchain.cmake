@@ -27,6 +27,11 @@ foreach(lang C CXX)
   set(CMAKE_${lang}_ARCHIVE_FINISH "<CMAKE_RANLIB> ranlib <TARGET>")
 endforeach()
 
+# zig's clang writes debug information unless told not to; as with other compilers, only the
+# build types that ask for it (-g, which comes later on the command line) get it.
+set(CMAKE_C_FLAGS_INIT -g0)
+set(CMAKE_CXX_FLAGS_INIT -g0)
+
 # CMake's settings for Apple's clang ask the linker for its search paths with -Wl,-v, which
 # zig's Mach-O linker refuses; the rules file, read after them, asks the compiler alone. CMake
 # also insists on install_name_tool for a macOS target, which only installing a shared library
