@@ -32,6 +32,15 @@ endforeach()
 set(CMAKE_C_FLAGS_INIT -g0)
 set(CMAKE_CXX_FLAGS_INIT -g0)
 
+# zig builds its C and C++ libraries for the target on first use, once for each optimisation
+# level it is linked at, and keeps them. The configure step's test programs are built at the
+# build type's level too, so the libraries are built once, not twice.
+if(CMAKE_BUILD_TYPE)
+  set(CMAKE_TRY_COMPILE_CONFIGURATION ${CMAKE_BUILD_TYPE})
+else()
+  set(CMAKE_TRY_COMPILE_CONFIGURATION Release)  # the project's own default
+endif()
+
 # CMake's settings for Apple's clang ask the linker for its search paths with -Wl,-v, which
 # zig's Mach-O linker refuses; the rules file, read after them, asks the compiler alone. CMake
 # also insists on install_name_tool for a macOS target, which only installing a shared library
