@@ -51,8 +51,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
 endif()
 
 # Only zig's own tree is searched for headers, libraries and packages: the host's are built
-# for another C library (FFTW, OpenCV, Google Benchmark are left out). GoogleTest is built
-# from its source tree, which is looked for outside this root.
+# for another C library (FFTW, OpenCV, Google Benchmark and pocketfft are left out). GoogleTest
+# is built from its source tree, which is looked for outside this root.
 get_filename_component(zig_dir "${DCT_ZIG}" DIRECTORY)
 set(CMAKE_FIND_ROOT_PATH "${zig_dir}/lib/libc")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
