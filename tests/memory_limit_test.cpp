@@ -233,6 +233,11 @@ TEST(MemoryLimit, AnswersEveryShortfallOnTheWayToACompleteRun)
 {
     if (const char* why = LimitSkipReason())
         GTEST_SKIP() << why;
+#if !defined(__GLIBC__)
+    // musl's malloc, for one, carves arrays this small out of shared groups it maps ahead.
+    GTEST_SKIP() << "only glibc's malloc can be told to give each small array a mapping of its "
+                    "own, which a page-by-page walk needs to stop at each step";
+#endif
     const unsigned long long baseline = Baseline();  // measured with glibc's usual setting
     ASSERT_TRUE(SetVariable("GLIBC_TUNABLES",
                             "glibc.malloc.mmap_threshold=4096:glibc.malloc.top_pad=0"));
