@@ -10,4 +10,16 @@
 // False when none of them can be read or none sets a limit.
 bool MemoryRoom(const char* root, std::uint64_t& bytes);
 
+// The free ranges of the process's address space below top, between the mappings that
+// proc/self/maps lists (read below root, as MemoryRoom reads): the largest kMaxFreeRanges of
+// them in ranges (bytes each), their number in count. A stack's guard gap is not free. False
+// when the file cannot be read or holds other lines.
+bool FreeAddressRanges(const char* root, std::uint64_t top, std::uint64_t* ranges, int& count);
+
+// Where the addresses a 32-bit process may map end (top, in bytes): 4 GiB on a 64-bit kernel
+// and under qemu-user, 3, 2 or 1 GiB on a 32-bit kernel as it was configured (ARM's keeps 16 MiB
+// below that for its modules). Found by asking the kernel for single pages; false when it gives
+// none. Meaningless in a 64-bit process.
+bool AddressSpaceTop(std::uint64_t& top);
+
 #endif
