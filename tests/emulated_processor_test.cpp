@@ -38,16 +38,19 @@ std::vector<ProcessorRun> ProcessorRuns()
     return runs;
 }
 
-// qemu warns of each feature of the model that it does not emulate (none that the program uses).
+// qemu warns of each feature of the model that it does not emulate (none that the program
+// uses), each line opening with its own name: "qemu-x86_64: warning: TCG doesn't support ...".
 std::string WithoutQemuWarnings(const std::string& errors)
 {
-    const std::string warning = "qemu-x86_64: warning: ";
     std::string kept;
     for (std::size_t at = 0; at < errors.size();) {
         std::size_t end = errors.find('\n', at);
         end = end == std::string::npos ? errors.size() : end + 1;
-        if (errors.compare(at, warning.size(), warning) != 0)
-            kept += errors.substr(at, end - at);
+        const std::string line = errors.substr(at, end - at);
+        const std::size_t warning = line.find(": warning: ");
+        if (line.compare(0, 5, "qemu-") != 0 || warning == std::string::npos ||
+            line.find(' ') < warning)
+            kept += line;
         at = end;
     }
     return kept;
