@@ -17,9 +17,10 @@ bool MemoryRoom(const char* root, std::uint64_t& bytes);
 bool FreeAddressRanges(const char* root, std::uint64_t top, std::uint64_t* ranges, int& count);
 
 // Where the addresses a 32-bit process may map end (top, in bytes): 4 GiB on a 64-bit kernel
-// and under qemu-user, 3, 2 or 1 GiB on a 32-bit kernel as it was configured (ARM's keeps 16 MiB
-// below that for its modules). Found by asking the kernel for single pages; false when it gives
-// none. Meaningless in a 64-bit process.
+// and under qemu-user, 3, 2 or 1 GiB on a 32-bit kernel as it was configured. ARM's 32-bit
+// kernels end the range 16 MiB lower, for their modules: there the 16 MiB above the stack are
+// taken as free, too small to decide a run's fit but at its margin. Found by asking the kernel
+// for single pages; false when it gives none. Meaningless in a 64-bit process.
 bool AddressSpaceTop(std::uint64_t& top);
 
 #endif
