@@ -40,6 +40,51 @@ else()
   endif()
 endif()
 
+# 32-bit x86: GCC and Clang compute in the x87 unit by default, whose 80-bit registers keep
+# products and sums unrounded between operations, so the bits differ from every other
+# platform's. SSE2 arithmetic rounds each operation to double. The target is told by the
+# compiler's own macros, since CMAKE_SYSTEM_PROCESSOR names the build machine in a native
+# build, and -m32 in the flags leaves it as it was. (MSVC's 32-bit default is SSE2 already.)
+include(CheckCXXSourceCompiles)
+if(NOT MSVC)
+  check_cxx_source_compiles("#if !defined(__i386__)\n#error not 32-bit x86\n#endif\nint main() {}"
+                            DCT_TARGET_X86_32)
+  if(DCT_TARGET_X86_32)
+    add_compile_options(-msse2 -mfpmath=sse)
+  endif()
+endif()
+
+# Whatever the target, every operation on doubles must round to double on its own: a build
+# that cannot promise it ends here, naming the platform, rather than give other bits silently.
+# FLT_EVAL_METHOD is 0 exactly when each operation rounds to its own type; an x87 build
+# reports 2 (MSVC with /arch:IA32 reports it by _M_IX86_FP). -ffast-math reorders sums.
+get_directory_property(dct_options COMPILE_OPTIONS)
+list(FILTER dct_options EXCLUDE REGEX "\\$<")  # the per-target choices need no check
+list(JOIN dct_options " " dct_options)
+set(CMAKE_REQUIRED_FLAGS "${dct_options}")
+check_cxx_source_compiles([=[
+#include <cfloat>
+#if defined(__FAST_MATH__)
+#error -ffast-math
+#elif defined(_M_IX86) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
+#error x87 arithmetic
+#elif !defined(_MSC_VER) && (!defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0)
+#error wider intermediate results
+#endif
+int main() {}
+]=] DCT_DOUBLE_ROUNDING)
+unset(CMAKE_REQUIRED_FLAGS)
+if(NOT DCT_DOUBLE_ROUNDING)
+  unset(DCT_DOUBLE_ROUNDING CACHE)  # asked again once the flags change
+  message(FATAL_ERROR
+    "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} for ${CMAKE_SYSTEM_NAME} "
+    "${CMAKE_SYSTEM_PROCESSOR} (${CMAKE_CXX_COMPILER}) does not round every operation on "
+    "doubles to double with the flags \"${dct_options} ${CMAKE_CXX_FLAGS}\": FLT_EVAL_METHOD "
+    "is not 0, the arithmetic is x87's, or -ffast-math is on. Its transforms would give other "
+    "bits than every other platform's. 32-bit x86 needs SSE2 arithmetic (-msse2 -mfpmath=sse; "
+    "MSVC's default /arch:SSE2).")
+endif()
+
 # MinGW's programs otherwise need its C++, GCC and threads runtime DLLs beside them.
 if(MINGW)
   add_link_options(-static)

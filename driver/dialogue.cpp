@@ -97,10 +97,15 @@ int Close(const Console& console, const char* message, int status)
 
 // Beside each allocation succeeding, the run's peak (the three arrays and FastDCT's 2.5 N
 // doubles of scratch) must fit what the process can get: a system that overcommits would
-// grant the arrays and stop the process later, when the ramp or a transform touches them.
+// grant the arrays and stop the process later, when the ramp or a transform touches them,
+// and a 32-bit process could lack the free addresses for the scratch after the whole direct
+// phase. The blocks, largest first: FastDCT's 2 N doubles of scratch, the three arrays, its
+// table of N / 2 (SlowDCT's N doubles come and go before, where the scratch will lie).
 bool AcquireArrays(DialogueMemory& memory, std::int32_t N)
 {
-    if (!MemoryCanHold((3 * sizeof(double) + 5 * sizeof(double) / 2) * std::uint64_t(N)))
+    const std::uint64_t array = sizeof(double) * std::uint64_t(N);
+    const std::uint64_t peak[] = {2 * array, array, array, array, array / 2};
+    if (!MemoryCanHoldBlocks(peak, 5))
         return false;
     memory.LinearArray = new (std::nothrow) double[N];
     if (memory.LinearArray != nullptr)

@@ -14,7 +14,13 @@ std::uint32_t TickCount();
 // Seconds between two tick readings, true across a wrap of the counter, held as a float.
 float ElapsedSeconds(std::uint32_t start, std::uint32_t end);
 
-// Whether the process can still get and use this many bytes; true when the system tells nothing.
+// Whether the process can still get and use blocks[0..count-1] (bytes each, largest first), all
+// held at once: their sum within the memory the system can still give, and each block within
+// a free range of the process's addresses, which a 32-bit process runs out of before it runs
+// out of memory. True as far as the system tells nothing.
+bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count);
+
+// The same for a single block of this many bytes.
 bool MemoryCanHold(std::uint64_t bytes);
 
 // Whether stream is an interactive terminal rather than a file or a pipe.

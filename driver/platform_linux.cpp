@@ -5,8 +5,15 @@
 #include "driver/platform.h"
 #include "driver/platform_linux.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "driver/address_space.h"
 
 namespace {
 
@@ -278,10 +285,101 @@ bool MemoryRoom(const char* root, std::uint64_t& bytes)
     return limited;
 }
 
+namespace {
+
+// The lowest address a mapping may take, the kernel's usual mmap_min_addr.
+constexpr std::uint64_t kLowestMapping = 64 * 1024;
+// The gap the kernel keeps free of other mappings below a stack that grows down.
+constexpr std::uint64_t kStackGuardGap = 1 << 20;
+
+}  // namespace
+
+bool FreeAddressRanges(const char* root, std::uint64_t top, std::uint64_t* ranges, int& count)
+{
+    std::FILE* file = OpenUnder(root, "/proc/self/maps");
+    if (file == nullptr)
+        return false;
+    int kept = 0;
+    std::uint64_t end = kLowestMapping;  // the highest end of the mappings so far
+    bool known = true;
+    bool lineStart = true;
+    char line[kTextSize];
+    while (known && std::fgets(line, sizeof line, file) != nullptr) {
+        // A path too long for the buffer goes on in the next read, which starts no line.
+        const bool atStart = lineStart;
+        lineStart = std::strchr(line, '\n') != nullptr;
+        if (!atStart)
+            continue;
+        unsigned long long from = 0, to = 0;
+        known = std::sscanf(line, "%llx-%llx", &from, &to) == 2 && from <= to;
+        if (std::strstr(line, "[stack]") != nullptr)
+            from = from > kStackGuardGap ? from - kStackGuardGap : 0;
+        if (from > top)
+            from = top;  // a page above the range (ARM's vectors) bounds nothing below it
+        if (known && from > end)
+            KeepFreeRange(from - end, ranges, kept);
+        if (to > end)
+            end = to;
+    }
+    std::fclose(file);
+    if (!known)
+        return false;
+    if (top > end)
+        KeepFreeRange(top - end, ranges, kept);
+    count = kept;
+    return true;
+}
+
+// The kernel maps a page at the address asked for only when that address is free and within
+// the process's range; one page asked for a little below each candidate end, from the highest
+// down, finds the range. Each end is tried at three depths, in case one is in use.
+bool AddressSpaceTop(std::uint64_t& top)
+{
+    constexpr std::uint64_t kMiB = 1ull << 20;
+    constexpr std::uint64_t kGiB = 1ull << 30;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (const std::uint64_t end : {4 * kGiB, 3 * kGiB, 2 * kGiB, 1 * kGiB}) {
+        for (const std::uint64_t below : {32 * kMiB, 160 * kMiB, 288 * kMiB}) {
+            void* want = reinterpret_cast<void*>(static_cast<std::uintptr_t>(end - below));
+            void* got = mmap(want, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (got == MAP_FAILED)
+                return false;  // not one page to spare: the allocations will answer
+            munmap(got, page);
+            if (got == want) {
+                top = end;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The address-space limit (RLIMIT_AS) is left to the allocations themselves: past it the
-// kernel refuses the mapping at once, so an allocation fails and is answered then.
+// kernel refuses the mapping at once, so an allocation fails and is answered then. The
+// address space itself is not: a 32-bit process has at most 4 GiB of addresses, in pieces
+// between its program, libraries and stack, and a block that no piece holds can fail long
+// after the run has started. A 64-bit process has terabytes, more than any run asks for.
+bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count)
+{
+    std::uint64_t total = 0;
+    for (int i = 0; i < count; ++i)
+        total = blocks[i] > UINT64_MAX - total ? UINT64_MAX : total + blocks[i];
+    std::uint64_t room = 0;
+    if (MemoryRoom("", room) && total > room)
+        return false;
+    if (sizeof(void*) > 4)
+        return true;
+    std::uint64_t top = 0;
+    std::uint64_t ranges[kMaxFreeRanges];
+    int rangeCount = 0;
+    if (!AddressSpaceTop(top) || !FreeAddressRanges("", top, ranges, rangeCount))
+        return true;
+    // glibc gives each large block a mapping of its own, its header taking one more page.
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    return BlocksFit(blocks, count, page, ranges, rangeCount);
+}
+
 bool MemoryCanHold(std::uint64_t bytes)
 {
-    std::uint64_t room = 0;
-    return !MemoryRoom("", room) || bytes <= room;
+    return MemoryCanHoldBlocks(&bytes, 1);
 }

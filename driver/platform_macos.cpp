@@ -1,14 +1,20 @@
 // The memory check on macOS.
 #include "driver/platform.h"
 
+#include <cstdint>
+
 #include <sys/types.h>
 #include <sys/sysctl.h>
 
 // macOS keeps its free page count low on purpose, holding file cache and compressed pages it
 // gives up on demand, so free memory understates the room badly. What bounds a run is the
 // physical memory (hw.memsize) and the swap still free (vm.swapusage).
-bool MemoryCanHold(std::uint64_t bytes)
+// A macOS process is 64-bit, with more addresses than any run asks for: only the sum counts.
+bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count)
 {
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < count; ++i)
+        bytes = blocks[i] > UINT64_MAX - bytes ? UINT64_MAX : bytes + blocks[i];
     std::uint64_t memory = 0;
     std::size_t size = sizeof memory;
     if (sysctlbyname("hw.memsize", &memory, &size, nullptr, 0) != 0)
@@ -18,4 +24,9 @@ bool MemoryCanHold(std::uint64_t bytes)
     const std::uint64_t swapFree =
         sysctlbyname("vm.swapusage", &swap, &size, nullptr, 0) == 0 ? swap.xsu_avail : 0;
     return bytes <= memory + swapFree;
+}
+
+bool MemoryCanHold(std::uint64_t bytes)
+{
+    return MemoryCanHoldBlocks(&bytes, 1);
 }

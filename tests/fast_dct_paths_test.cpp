@@ -86,6 +86,10 @@ struct Path {
     FastPath path;
 };
 
+const Path kPaths[] = {{"AVX512", FastPath::kAvx512},
+                       {"AVX2", FastPath::kAvx2},
+                       {"Baseline", FastPath::kBaseline}};
+
 void PrintTo(const Path& path, std::ostream* out)
 {
     *out << path.name;
@@ -128,10 +132,7 @@ TEST_P(FastDCTPaths, GiveThePlainTranscriptionsBits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPath, FastDCTPaths,
-                         testing::Values(Path{"AVX512", FastPath::kAvx512},
-                                         Path{"AVX2", FastPath::kAvx2},
-                                         Path{"Baseline", FastPath::kBaseline}),
+INSTANTIATE_TEST_SUITE_P(EachPath, FastDCTPaths, testing::ValuesIn(kPaths),
                          [](const testing::TestParamInfo<Path>& info) {
                              return std::string(info.param.name);
                          });
@@ -152,6 +153,23 @@ TEST(ChosenFastPath, IsTheWidestPathThatRuns)
             widest = path;
     }
     EXPECT_EQ(static_cast<int>(ChosenFastPath()), static_cast<int>(widest));
+}
+
+// On an emulated processor (ctest runs this program under qemu-x86_64 -cpu MODEL where qemu is
+// present) DCT_EXPECTED_FAST_PATH names the path that model must get, known from what the
+// model has rather than from the dispatch's own query: a dispatch that picks a path the model
+// lacks ends with SIGILL before this, and one that never picks a path the model has fails here.
+TEST(ChosenFastPath, IsThePathTheEmulatedProcessorHas)
+{
+    const char* expected = std::getenv("DCT_EXPECTED_FAST_PATH");
+    if (expected == nullptr)
+        GTEST_SKIP() << "no emulated processor (DCT_EXPECTED_FAST_PATH is not set)";
+    const char* chosen = "none";
+    for (const Path& path : kPaths) {
+        if (path.path == ChosenFastPath())
+            chosen = path.name;
+    }
+    EXPECT_STREQ(chosen, expected);
 }
 
 // A path the processor cannot run must not be run, and must not leave anything that could

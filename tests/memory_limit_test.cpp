@@ -264,3 +264,55 @@ TEST(MemoryLimit, AnswersEveryShortfallOnTheWayToACompleteRun)
                                   Outcome::Complete})
         EXPECT_EQ(seen.count(outcome), 1u) << Name(outcome) << " never seen";
 }
+
+namespace {
+
+// A granted run with no repeats prints the ramp three times and ends with status 0; a refused
+// one ends at once with status 1. A first run with its output thrown away tells which without
+// collecting gigabytes of text; a second collects the refusal's.
+void ExpectRefusedBeforeTheRamp(std::int32_t N)
+{
+    ProgramOptions discard;
+#if defined(_WIN32)
+    discard.stdoutPath = "NUL";
+#else
+    discard.stdoutPath = "/dev/null";
+#endif
+    const ProgramRun first = RunProgram(DCT_BENCHMARK_PATH, Answers(N, 0), discard);
+    ASSERT_EQ(first.status, 1) << "the run was granted" << first.errors;
+    const ProgramRun run = RunProgram(DCT_BENCHMARK_PATH, Answers(N, 0));
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kPrompts + kNoMemory);
+    EXPECT_EQ(run.errors, "");
+}
+
+const char kNot32Bit[] = "a 64-bit program has more addresses than any run asks for";
+
+}  // namespace
+
+// At N = 2^27 a run holds 5.5 GiB at its peak, more than the 4 GiB of addresses any 32-bit
+// process has, however much memory the machine has.
+TEST(AddressSpace, RefusesARunPastFourGiBBeforeTheRamp)
+{
+    if (sizeof(void*) > 4)
+        GTEST_SKIP() << kNot32Bit;
+    ExpectRefusedBeforeTheRamp(1 << 27);
+}
+
+// At N = 2^26 a run holds 2.75 GiB: less than the 3 GiB a 32-bit kernel gives a process, but
+// in the pieces qemu-i386 leaves of it (1 GiB below the program, 2 GiB above) the three arrays
+// fit and FastDCT's scratch of 1 GiB does not. Without the check the run would fail only after
+// the whole direct phase.
+TEST(AddressSpace, RefusesARunWhoseScratchNoFreeRangeHoldsBeforeTheRamp)
+{
+    if (sizeof(void*) > 4)
+        GTEST_SKIP() << kNot32Bit;
+#if defined(DCT_QEMU_RESERVED_VA)
+    ASSERT_TRUE(SetVariable("QEMU_RESERVED_VA", "0xC0000000"));
+    ExpectRefusedBeforeTheRamp(1 << 26);
+    UnsetVariable("QEMU_RESERVED_VA");
+#else
+    GTEST_SKIP() << "the layout of a 3 GiB address space is known here only as qemu-i386 makes it";
+#endif
+}

@@ -1,9 +1,11 @@
 // MemoryRoom over small copies of the files Linux shows: meminfo, the process's cgroup lines,
-// its mounts, and the cgroup v1 and v2 limit and usage files.
+// its mounts, and the cgroup v1 and v2 limit and usage files. FreeAddressRanges over copies of
+// a 32-bit process's memory map, and the address space the running process has.
 #include "driver/platform_linux.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "driver/address_space.h"
 
 namespace {
 
@@ -349,4 +353,181 @@ TEST(MemoryRoom, ReadsTheRunningSystem)
 #else
     GTEST_SKIP() << "the files read are Linux's";
 #endif
+}
+
+namespace {
+
+// Memory maps of 32-bit processes, shortened: the program, its libraries, its stack.
+// qemu-i386 given a 3 GiB address space (QEMU_RESERVED_VA=0xC0000000, as on a 32-bit kernel)
+// puts the libraries and the stack just below 1 GiB and the program at 1 GiB.
+const char kQemuIn3GiB[] =
+    "3f591000-3f7ac000 r--p 00000000 fe:00 335353     /lib/libc.so.6\n"
+    "3f7ac000-3f7bb000 rw-p 00000000 00:00 0\n"
+    "3f7c7000-3f7ff000 r--p 00000000 fe:00 1138879    /lib/ld-linux.so.2\n"
+    "3f800000-40000000 rw-p 00000000 00:00 0          [stack]\n"
+    "40000000-40005000 r--p 00000000 fe:00 10953355   /usr/bin/dct_benchmark\n"
+    "40005000-40027000 rw-p 00000000 00:00 0\n";
+// A 32-bit x86 program on a 64-bit kernel: 4 GiB, the program at 1.35 GiB, the rest at the top.
+const char kX86On64BitKernel[] =
+    "5661d000-56622000 r--p 00000000 fe:00 10953355   /usr/bin/dct_benchmark\n"
+    "57156000-57178000 rw-p 00000000 00:00 0          [heap]\n"
+    "f7cc4000-f7eec000 r-xp 00000000 fe:00 335353     /lib/libc.so.6\n"
+    "f7ef8000-f7f37000 r-xp 00000000 fe:00 335350     /lib/ld-linux.so.2\n"
+    "ffadb000-ffafc000 rw-p 00000000 00:00 0          [stack]\n";
+// A 32-bit ARM kernel with the 3 GiB split puts a position-independent program at two thirds
+// of the range, and its vector page above the range.
+const char kArmOn32BitKernel[] =
+    "7f555000-7f557000 r-xp 00000000 b3:02 1234       /usr/bin/dct_benchmark\n"
+    "7f566000-7f567000 rw-p 00001000 b3:02 1234       /usr/bin/dct_benchmark\n"
+    "80000000-80021000 rw-p 00000000 00:00 0          [heap]\n"
+    "b6d00000-b6f00000 r-xp 00000000 b3:02 2345       /lib/libc.so.6\n"
+    "b6f10000-b6f30000 r-xp 00000000 b3:02 3456       /lib/ld-linux-armhf.so.3\n"
+    "bee00000-bee21000 rw-p 00000000 00:00 0          [stack]\n"
+    "ffff0000-ffff1000 r-xp 00000000 00:00 0          [vectors]\n";
+
+constexpr std::uint64_t k3GiB = 3 * kGiB;
+constexpr std::uint64_t k4GiB = 4 * kGiB;
+
+// The free ranges read from a copy of maps, largest first; empty when none could be read.
+std::vector<std::uint64_t> Ranges(const std::string& maps, std::uint64_t top, bool& read)
+{
+    const FakeTree tree(std::vector<File>{{"/proc/self/maps", maps}});
+    std::uint64_t ranges[kMaxFreeRanges];
+    int count = -1;
+    read = FreeAddressRanges(tree.Root().c_str(), top, ranges, count);
+    if (!read)
+        return {};
+    std::vector<std::uint64_t> sorted(ranges, ranges + count);
+    std::sort(sorted.rbegin(), sorted.rend());
+    return sorted;
+}
+
+// A path made of address-like text, longer than any line a reader would hold at once.
+std::string LongPathLine()
+{
+    std::string line = "10000000-10001000 r--p 00000000 fe:00 1 ";
+    while (line.size() < 3 * 4096)
+        line += "/20000000-30000000";
+    return line + "\n";
+}
+
+}  // namespace
+
+// The gaps between mappings, from the lowest mappable address to the top of the range: the
+// stack's guard gap is not free, and nothing at or above the top counts.
+TEST(FreeAddressRanges, ReadsTheGapsBetweenTheMappings)
+{
+    std::string manyGaps;
+    for (std::uint64_t i = 1; i <= 20; ++i) {
+        // One page mapped at the end of each growing gap: gap i is i MiB.
+        const std::uint64_t start = i * (i + 1) / 2 * kMiB + (i - 1) * 4096;
+        char line[64];
+        std::snprintf(line, sizeof line, "%llx-%llx r--p 00000000 00:00 0\n",
+                      static_cast<unsigned long long>(start),
+                      static_cast<unsigned long long>(start + 4096));
+        manyGaps += line;
+    }
+    const struct {
+        const char* name;
+        std::string maps;
+        std::uint64_t top;
+        std::vector<std::uint64_t> ranges;  // largest first
+    } cases[] = {
+        {"qemu-i386 in 3 GiB", kQemuIn3GiB, k3GiB,
+         {0xc0000000 - 0x40027000, 0x3f591000 - 0x10000, 0x3f7c7000 - 0x3f7bb000}},
+        {"x86 on a 64-bit kernel", kX86On64BitKernel, k4GiB,
+         {0xf7cc4000 - 0x57178000, 0x5661d000 - 0x10000, 0xff9db000 - 0xf7f37000,
+          0x57156000 - 0x56622000, k4GiB - 0xffafc000, 0xf7ef8000 - 0xf7eec000}},
+        {"ARM on a 32-bit kernel, its vectors above the top", kArmOn32BitKernel, k3GiB,
+         {0x7f555000 - 0x10000, 0xb6d00000 - 0x80021000, 0xbed00000 - 0xb6f30000,
+          k3GiB - 0xbee21000, 0x80000000 - 0x7f567000, 0xb6f10000 - 0xb6f00000,
+          0x7f566000 - 0x7f557000}},
+        {"a stack keeps its guard gap", "00400000-00500000 rw-p 0 0:0 0 [stack]\n", kGiB,
+         {kGiB - 0x500000, 0x300000 - 0x10000}},
+        {"nothing mapped", "", kGiB, {kGiB - 0x10000}},
+        {"a path longer than a line", LongPathLine(), kGiB,
+         {kGiB - 0x10001000, 0x10000000 - 0x10000}},
+        {"more gaps than are kept: the largest", manyGaps, 20 * 21 / 2 * kMiB + 20 * 4096,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool read = false;
+        const std::vector<std::uint64_t> ranges = Ranges(c.maps, c.top, read);
+        EXPECT_TRUE(read);
+        if (c.ranges.empty()) {
+            // Gaps of 1 .. 20 MiB less the one below the first page: the largest 16 are 5 .. 20.
+            ASSERT_EQ(ranges.size(), static_cast<std::size_t>(kMaxFreeRanges));
+            EXPECT_EQ(ranges.front(), 20 * kMiB);
+            EXPECT_EQ(ranges.back(), 5 * kMiB);
+        } else {
+            EXPECT_EQ(ranges, c.ranges);
+        }
+    }
+}
+
+TEST(FreeAddressRanges, KnowsNothingFromAFileItCannotRead)
+{
+    for (const char* maps : {"not a memory map\n", "40000000-3fff0000 r--p 0 0:0 0\n"}) {
+        SCOPED_TRACE(maps);
+        bool read = true;
+        Ranges(maps, k3GiB, read);
+        EXPECT_FALSE(read);
+    }
+    std::uint64_t ranges[kMaxFreeRanges];
+    int count = 7;
+    const FakeTree empty({});
+    EXPECT_FALSE(FreeAddressRanges(empty.Root().c_str(), k3GiB, ranges, count));
+    EXPECT_EQ(count, 7);
+}
+
+// A run at N holds FastDCT's scratch of 2 N doubles, the three arrays of N and FastDCT's table
+// of N / 2 at once. At N = 2^26 that is 2.75 GiB: less than a 3 GiB range holds in all, but no
+// arrangement of the blocks fits the pieces qemu or an ARM kernel leaves, while a 32-bit
+// program on a 64-bit kernel has room.
+TEST(FreeAddressRanges, TellWhetherARunsBlocksFit)
+{
+    const struct {
+        const char* name;
+        const char* maps;
+        std::uint64_t top;
+        int log2N;
+        bool fits;
+    } cases[] = {
+        {"qemu-i386 in 3 GiB, N = 2^26", kQemuIn3GiB, k3GiB, 26, false},
+        {"qemu-i386 in 3 GiB, N = 2^25", kQemuIn3GiB, k3GiB, 25, true},
+        {"qemu-i386 in 4 GiB, N = 2^26", kQemuIn3GiB, k4GiB, 26, true},
+        {"x86 on a 64-bit kernel, N = 2^26", kX86On64BitKernel, k4GiB, 26, true},
+        {"x86 on a 64-bit kernel, N = 2^27", kX86On64BitKernel, k4GiB, 27, false},
+        {"ARM on a 32-bit kernel, N = 2^26", kArmOn32BitKernel, k3GiB, 26, false},
+        {"ARM on a 32-bit kernel, N = 2^25", kArmOn32BitKernel, k3GiB, 25, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FakeTree tree(std::vector<File>{{"/proc/self/maps", c.maps}});
+        std::uint64_t ranges[kMaxFreeRanges];
+        int count = 0;
+        ASSERT_TRUE(FreeAddressRanges(tree.Root().c_str(), c.top, ranges, count));
+        const std::uint64_t array = sizeof(double) << c.log2N;
+        const std::uint64_t blocks[] = {2 * array, array, array, array, array / 2};
+        EXPECT_EQ(BlocksFit(blocks, 5, 4096, ranges, count), c.fits);
+    }
+}
+
+// The running process's own range: one of the sizes kernels give a 32-bit process, above
+// everything the process has mapped.
+TEST(AddressSpaceTop, FindsTheRangeOfThisProcess)
+{
+    if (sizeof(void*) > 4)
+        GTEST_SKIP() << "a 64-bit process's range is not looked for";
+    std::uint64_t top = 0;
+    ASSERT_TRUE(AddressSpaceTop(top));
+    EXPECT_TRUE(top == kGiB || top == 2 * kGiB || top == k3GiB || top == k4GiB) << top;
+    const int local = 0;
+    EXPECT_LT(reinterpret_cast<std::uintptr_t>(&local), top);
+    EXPECT_LT(reinterpret_cast<std::uintptr_t>(&Ranges), top);
+    std::uint64_t ranges[kMaxFreeRanges];
+    int count = 0;
+    ASSERT_TRUE(FreeAddressRanges("", top, ranges, count));
+    EXPECT_GT(count, 0);
 }

@@ -187,7 +187,11 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
             Place(outFd, STDOUT_FILENO, "standard output");
         signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
         if (options.addressSpaceBytes != 0) {
-            const rlimit limit{options.addressSpaceBytes, options.addressSpaceBytes};
+            // rlim_t is 32 bits wide in a 32-bit build: a limit past it is no limit at all.
+            const rlim_t bytes = options.addressSpaceBytes < RLIM_INFINITY
+                                     ? static_cast<rlim_t>(options.addressSpaceBytes)
+                                     : RLIM_INFINITY;
+            const rlimit limit{bytes, bytes};
             if (setrlimit(RLIMIT_AS, &limit) != 0)
                 ChildFails("setrlimit");
         }

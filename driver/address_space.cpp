@@ -1,0 +1,41 @@
+// Free address ranges and the blocks they can hold.
+#include "driver/address_space.h"
+
+void KeepFreeRange(std::uint64_t bytes, std::uint64_t* ranges, int& count)
+{
+    if (bytes == 0)
+        return;
+    if (count < kMaxFreeRanges) {
+        ranges[count++] = bytes;
+        return;
+    }
+    int smallest = 0;
+    for (int i = 1; i < count; ++i) {
+        if (ranges[i] < ranges[smallest])
+            smallest = i;
+    }
+    if (bytes > ranges[smallest])
+        ranges[smallest] = bytes;
+}
+
+// Best fit, largest block first, as an allocator that places each mapping in a hole would
+// at best: a block that fits nowhere means the run cannot have all its blocks at once, though
+// the sum of the ranges may be larger than the sum of the blocks.
+bool BlocksFit(const std::uint64_t* blocks, int blockCount, std::uint64_t overhead,
+               std::uint64_t* ranges, int rangeCount)
+{
+    for (int b = 0; b < blockCount; ++b) {
+        if (blocks[b] > UINT64_MAX - overhead)
+            return false;
+        const std::uint64_t need = blocks[b] + overhead;
+        int best = -1;
+        for (int r = 0; r < rangeCount; ++r) {
+            if (ranges[r] >= need && (best < 0 || ranges[r] < ranges[best]))
+                best = r;
+        }
+        if (best < 0)
+            return false;
+        ranges[best] -= need;
+    }
+    return true;
+}

@@ -1,0 +1,79 @@
+// Whether blocks fit free address ranges, and the memory check that a 32-bit process's few
+// gigabytes of addresses bound.
+#include "driver/address_space.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "driver/platform.h"
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1ull << 20;
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+}  // namespace
+
+TEST(BlocksFit, PlacesEachBlockInTheSmallestRangeThatHoldsIt)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint64_t> blocks;  // largest first
+        std::uint64_t overhead;
+        std::vector<std::uint64_t> ranges;
+        bool fits;
+    } cases[] = {
+        {"nothing asked for", {}, 4096, {}, true},
+        {"a block and no range", {1}, 0, {}, false},
+        {"a range exactly as large as block and overhead", {1000}, 24, {1024}, true},
+        {"one byte short", {1001}, 24, {1024}, false},
+        {"the sum fits, the pieces do not", {500, 500, 200}, 0, {600, 600}, false},
+        // The largest range first would leave 300 and 100 for the last block of 400.
+        {"the largest block in the tightest range", {700, 600, 400}, 0, {700, 1000}, true},
+        {"two blocks share a range", {300, 300}, 0, {100, 600}, true},
+        {"a block whose overhead passes 2^64", {UINT64_MAX - 10}, 4096, {UINT64_MAX}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> ranges = c.ranges;
+        EXPECT_EQ(BlocksFit(c.blocks.data(), static_cast<int>(c.blocks.size()), c.overhead,
+                            ranges.data(), static_cast<int>(ranges.size())),
+                  c.fits);
+    }
+}
+
+TEST(KeepFreeRange, KeepsTheLargestRanges)
+{
+    std::uint64_t ranges[kMaxFreeRanges];
+    int count = 0;
+    KeepFreeRange(0, ranges, count);
+    EXPECT_EQ(count, 0);
+    // 1 .. 40 MiB in an order that is neither rising nor falling.
+    for (std::uint64_t i = 0; i < 40; ++i)
+        KeepFreeRange((i * 17 % 40 + 1) * kMiB, ranges, count);
+    ASSERT_EQ(count, kMaxFreeRanges);
+    std::vector<std::uint64_t> kept(ranges, ranges + count);
+    std::vector<std::uint64_t> largest;
+    for (std::uint64_t size = 40; size > 40 - kMaxFreeRanges; --size)
+        largest.push_back(size * kMiB);
+    std::sort(kept.rbegin(), kept.rend());
+    EXPECT_EQ(kept, largest);
+}
+
+// A 32-bit process cannot have more than 4 GiB of addresses, whatever memory the machine has:
+// the run at N = 2^27, 5.5 GiB in five blocks, and any single block of 4 GiB are refused.
+TEST(MemoryCanHoldBlocks, RefusesWhatNo32BitAddressSpaceHolds)
+{
+    const std::uint64_t small[] = {64 * kMiB, 32 * kMiB};
+    EXPECT_TRUE(MemoryCanHoldBlocks(small, 2));
+    EXPECT_TRUE(MemoryCanHoldBlocks(small, 0));
+    if (sizeof(void*) > 4)
+        GTEST_SKIP() << "a 64-bit process has more addresses than any run asks for";
+    const std::uint64_t array = sizeof(double) << 27;
+    const std::uint64_t peak[] = {2 * array, array, array, array, array / 2};
+    EXPECT_FALSE(MemoryCanHoldBlocks(peak, 5));
+    EXPECT_FALSE(MemoryCanHold(4 * kGiB));
+}
