@@ -66,6 +66,22 @@ bool IsPowerOfTwoLength(std::int32_t N)
     return N > 0 && (N & (N - 1)) == 0;
 }
 
+// The scratch and the table start on a cache line, so every vector of eight doubles the passes
+// move lies in one line: the allocator's 16-byte alignment makes most of them straddle two,
+// and each such load or store costs about twice as much.
+constexpr std::align_val_t kCacheLine{64};
+
+double* AcquireLineAligned(std::size_t count)
+{
+    return new (kCacheLine, std::nothrow) double[count];
+}
+
+// The array delete that matches the aligned array new above.
+void ReleaseLineAligned(double* doubles)
+{
+    ::operator delete[](doubles, kCacheLine);
+}
+
 #if defined(__GNUC__) && !defined(DCT_PORTABLE_LANES)
 // GCC's and Clang's vector extension: eight doubles that the compiler keeps in registers and
 // splits into as many operations as the instruction set needs. Each lane of an operation is
@@ -482,10 +498,10 @@ void FastDCTWith(const PassSet& p, double* values, std::int32_t N)
         FillWithNaN(values, N);
         return;
     }
-    double* scratch = new (std::nothrow) double[2 * static_cast<std::size_t>(N)];
-    double* table = scratch == nullptr ? nullptr : new (std::nothrow) double[N / 2];
+    double* scratch = AcquireLineAligned(2 * static_cast<std::size_t>(N));
+    double* table = scratch == nullptr ? nullptr : AcquireLineAligned(N / 2);
     if (table == nullptr) {
-        delete[] scratch;
+        ReleaseLineAligned(scratch);
         FillWithNaN(values, N);
         return;
     }
@@ -502,8 +518,8 @@ void FastDCTWith(const PassSet& p, double* values, std::int32_t N)
     // by it would give the same bits; the division is kept because it is the mean's own
     // operation, the one SlowDCT performs, where at other lengths a reciprocal would not agree.
     values[0] = values[0] / static_cast<double>(N);
-    delete[] table;
-    delete[] scratch;
+    ReleaseLineAligned(table);
+    ReleaseLineAligned(scratch);
 }
 
 }  // namespace
