@@ -61,6 +61,10 @@ constexpr std::int32_t kCachedRegion = 1024;
 constexpr std::int32_t kLanes = 8;
 constexpr std::int32_t kKernelBlock = 16;
 
+// From this length on, the decomposition passes of L and L/2 share one sweep, and so do the
+// recombination passes of L/2 and L: each value is read and written once for two passes.
+constexpr std::int32_t kPairedFrom = 4 * kKernelBlock;
+
 bool IsPowerOfTwoLength(std::int32_t N)
 {
     return N > 0 && (N & (N - 1)) == 0;
@@ -98,12 +102,61 @@ typedef double UnalignedLanes __attribute__((vector_size(64), aligned(8), may_al
 #define DCT_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, LaneIndex{__VA_ARGS__})
 #endif
 
+DCT_KERNEL void LoadLanes(const double* p, Lanes& v)
+{
+    v = *reinterpret_cast<const UnalignedLanes*>(p);
+}
+
+DCT_KERNEL void StoreLanes(const Lanes& v, double* p)
+{
+    *reinterpret_cast<UnalignedLanes*>(p) = v;
+}
+
+// v[k] = p[7 - k]: the values a butterfly pairs with, which run backwards through the block.
+DCT_KERNEL void LoadReversedLanes(const double* p, Lanes& v)
+{
+    const Lanes forward = *reinterpret_cast<const UnalignedLanes*>(p);
+    v = DCT_SHUFFLE(forward, forward, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+// next[k] = v[k + 1], and next[7] = after[0]: each value's right neighbour, from v and the
+// lanes that follow it.
+DCT_KERNEL void NextLanes(const Lanes& v, const Lanes& after, Lanes& next)
+{
+    next = DCT_SHUFFLE(v, after, 1, 2, 3, 4, 5, 6, 7, 8);
+}
+
+// p[2k] = even[k], p[2k + 1] = odd[k].
+DCT_KERNEL void StoreInterleaved(const Lanes& even, const Lanes& odd, double* p)
+{
+    StoreLanes(DCT_SHUFFLE(even, odd, 0, 8, 1, 9, 2, 10, 3, 11), p);
+    StoreLanes(DCT_SHUFFLE(even, odd, 4, 12, 5, 13, 6, 14, 7, 15), p + kLanes);
+}
+
+// p[4k + i] = v[i][k]: two rounds of interleaving, pairs of values and then pairs of pairs.
+DCT_KERNEL void StoreInterleavedFour(const Lanes* v, double* p)
+{
+    const Lanes low01 = DCT_SHUFFLE(v[0], v[1], 0, 8, 1, 9, 2, 10, 3, 11);
+    const Lanes high01 = DCT_SHUFFLE(v[0], v[1], 4, 12, 5, 13, 6, 14, 7, 15);
+    const Lanes low23 = DCT_SHUFFLE(v[2], v[3], 0, 8, 1, 9, 2, 10, 3, 11);
+    const Lanes high23 = DCT_SHUFFLE(v[2], v[3], 4, 12, 5, 13, 6, 14, 7, 15);
+    StoreLanes(DCT_SHUFFLE(low01, low23, 0, 1, 8, 9, 2, 3, 10, 11), p);
+    StoreLanes(DCT_SHUFFLE(low01, low23, 4, 5, 12, 13, 6, 7, 14, 15), p + kLanes);
+    StoreLanes(DCT_SHUFFLE(high01, high23, 0, 1, 8, 9, 2, 3, 10, 11), p + 2 * kLanes);
+    StoreLanes(DCT_SHUFFLE(high01, high23, 4, 5, 12, 13, 6, 7, 14, 15), p + 3 * kLanes);
+}
+
 DCT_KERNEL void AddLanes(const Lanes& a, const Lanes& b, Lanes& sum)
 {
     sum = a + b;
 }
 
 DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, double t, Lanes& d)
+{
+    d = (a - b) * t;
+}
+
+DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, const Lanes& t, Lanes& d)
 {
     d = (a - b) * t;
 }
@@ -139,8 +192,8 @@ DCT_KERNEL void Transpose(Lanes* rows)
 DCT_KERNEL void LoadBlocks(const double* src, Lanes* x)
 {
     for (std::int32_t i = 0; i < kLanes; ++i) {
-        x[i] = *reinterpret_cast<const UnalignedLanes*>(src + kKernelBlock * i);
-        x[kLanes + i] = *reinterpret_cast<const UnalignedLanes*>(src + kKernelBlock * i + kLanes);
+        LoadLanes(src + kKernelBlock * i, x[i]);
+        LoadLanes(src + kKernelBlock * i + kLanes, x[kLanes + i]);
     }
     Transpose(x);
     Transpose(x + kLanes);
@@ -151,8 +204,8 @@ DCT_KERNEL void StoreBlocks(Lanes* y, double* dst)
     Transpose(y);
     Transpose(y + kLanes);
     for (std::int32_t i = 0; i < kLanes; ++i) {
-        *reinterpret_cast<UnalignedLanes*>(dst + kKernelBlock * i) = y[i];
-        *reinterpret_cast<UnalignedLanes*>(dst + kKernelBlock * i + kLanes) = y[kLanes + i];
+        StoreLanes(y[i], dst + kKernelBlock * i);
+        StoreLanes(y[kLanes + i], dst + kKernelBlock * i + kLanes);
     }
 }
 #else
@@ -160,6 +213,46 @@ DCT_KERNEL void StoreBlocks(Lanes* y, double* dst)
 // same operations on the same operands; GCC keeps such arrays in memory, not in registers, so
 // its stages run about 10 % slower this way.
 typedef double Lanes[kLanes];
+
+DCT_KERNEL void LoadLanes(const double* p, Lanes& v)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k)
+        v[k] = p[k];
+}
+
+DCT_KERNEL void StoreLanes(const Lanes& v, double* p)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k)
+        p[k] = v[k];
+}
+
+DCT_KERNEL void LoadReversedLanes(const double* p, Lanes& v)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k)
+        v[k] = p[kLanes - 1 - k];
+}
+
+DCT_KERNEL void NextLanes(const Lanes& v, const Lanes& after, Lanes& next)
+{
+    for (std::int32_t k = 0; k < kLanes - 1; ++k)
+        next[k] = v[k + 1];
+    next[kLanes - 1] = after[0];
+}
+
+DCT_KERNEL void StoreInterleaved(const Lanes& even, const Lanes& odd, double* p)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k) {
+        p[2 * k] = even[k];
+        p[2 * k + 1] = odd[k];
+    }
+}
+
+DCT_KERNEL void StoreInterleavedFour(const Lanes* v, double* p)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k)
+        for (std::int32_t i = 0; i < 4; ++i)
+            p[4 * k + i] = v[i][k];
+}
 
 DCT_KERNEL void AddLanes(const Lanes& a, const Lanes& b, Lanes& sum)
 {
@@ -171,6 +264,12 @@ DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, double t, 
 {
     for (std::int32_t k = 0; k < kLanes; ++k)
         d[k] = (a[k] - b[k]) * t;
+}
+
+DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, const Lanes& t, Lanes& d)
+{
+    for (std::int32_t k = 0; k < kLanes; ++k)
+        d[k] = (a[k] - b[k]) * t[k];
 }
 
 DCT_KERNEL void CopyLanes(const Lanes& a, Lanes& b)
@@ -222,12 +321,16 @@ DCT_KERNEL void RecombineLanes(const Lanes* x, Lanes* y, std::int32_t L)
     }
 }
 
-// The bodies of the passes; each path below compiles them for its instruction set.
+// The bodies of the passes; each path below compiles them for its instruction set. From
+// length 16 on a block's butterflies go eight at a time, on lanes loaded from eight
+// neighbouring elements (a cache line, as the scratch is laid out); the shorter blocks, which
+// only transforms of 64 or fewer reach, go one at a time.
 
 // The pairs of length 2, and the blocks of length 4, are too short for a loop inside the
 // block, so they get loops across blocks.
-DCT_KERNEL void DecomposeBody(const double* __restrict src, double* __restrict dst,
-                              const double* __restrict table, std::int32_t n, std::int32_t L)
+DCT_KERNEL void DecomposeShortBody(const double* __restrict src, double* __restrict dst,
+                                   const double* __restrict table, std::int32_t n,
+                                   std::int32_t L)
 {
     const std::int32_t h = L / 2;
     if (L == 2) {
@@ -258,8 +361,34 @@ DCT_KERNEL void DecomposeBody(const double* __restrict src, double* __restrict d
     }
 }
 
-DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict dst,
-                              std::int32_t n, std::int32_t L)
+// Butterflies j ... j + 7 of a block x[0..L-1]: x[j + k] with x[L - 1 - j - k], the second
+// read backwards from eight below.
+DCT_KERNEL void DecomposeBody(const double* __restrict src, double* __restrict dst,
+                              const double* __restrict table, std::int32_t n, std::int32_t L)
+{
+    if (L < 2 * kLanes) {
+        DecomposeShortBody(src, dst, table, n, L);
+        return;
+    }
+    const std::int32_t h = L / 2;
+    for (std::int32_t o = 0; o < n; o += L) {
+        const double* x = src + o;
+        double* y = dst + o;
+        for (std::int32_t j = 0; j < h; j += kLanes) {
+            Lanes a, b, t, sum, difference;
+            LoadLanes(x + j, a);
+            LoadReversedLanes(x + L - kLanes - j, b);
+            LoadLanes(table + j, t);
+            AddLanes(a, b, sum);
+            ScaledDifferenceLanes(a, b, t, difference);
+            StoreLanes(sum, y + j);
+            StoreLanes(difference, y + h + j);
+        }
+    }
+}
+
+DCT_KERNEL void RecombineShortBody(const double* __restrict src, double* __restrict dst,
+                                   std::int32_t n, std::int32_t L)
 {
     const std::int32_t h = L / 2;
     if (L == 2) {
@@ -288,11 +417,48 @@ DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict d
     }
 }
 
+// The lanes after those at p[k], k < count, within a run of count values; past the run's end
+// there is nothing, and p[k] itself stands in: the one output that would take it is written
+// again after the loop.
+DCT_KERNEL void LoadLanesAfter(const double* p, std::int32_t k, std::int32_t count, Lanes& after)
+{
+    LoadLanes(p + (k + kLanes < count ? k + kLanes : k), after);
+}
+
+// Outputs 2j ... 2j + 15 of a block x[0..L-1]: the even ones x[j + k], the odd ones
+// D[j + k] + D[j + k + 1] with D = x + L/2.
+DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict dst,
+                              std::int32_t n, std::int32_t L)
+{
+    if (L < 2 * kLanes) {
+        RecombineShortBody(src, dst, n, L);
+        return;
+    }
+    const std::int32_t h = L / 2;
+    for (std::int32_t o = 0; o < n; o += L) {
+        const double* x = src + o;
+        const double* D = x + h;
+        double* y = dst + o;
+        for (std::int32_t j = 0; j < h; j += kLanes) {
+            Lanes even, d, after, next, odd;
+            LoadLanes(x + j, even);
+            LoadLanes(D + j, d);
+            LoadLanesAfter(D, j, h, after);
+            NextLanes(d, after, next);
+            AddLanes(d, next, odd);
+            StoreInterleaved(even, odd, y + 2 * j);
+        }
+        // The last odd output has no neighbour to add: it is taken alone.
+        y[L - 1] = D[h - 1];
+    }
+}
+
 // Two decomposition passes in one sweep: each block of length L is split into its sums and
 // differences, and each of those halves at once into its own, so every value is read and
 // written once for two passes. For m < L/4 the four values x[m], x[L/2-1-m], x[L/2+m] and
 // x[L-1-m] give two sums and two differences of length L, and those give the four outputs of
-// length L/2, each the same operation on the same operands as in the two single passes.
+// length L/2, each the same operation on the same operands as in the two single passes. Eight
+// values of m go side by side; L is 32 or more.
 DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restrict dst,
                                  const double* __restrict table,
                                  const double* __restrict half_table, std::int32_t n,
@@ -303,19 +469,28 @@ DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restric
     for (std::int32_t o = 0; o < n; o += L) {
         const double* x = src + o;
         double* y = dst + o;
-        for (std::int32_t m = 0; m < q; ++m) {
-            const double a = x[m];
-            const double b = x[h - 1 - m];
-            const double c = x[h + m];
-            const double e = x[L - 1 - m];
-            const double s_low = a + e;
-            const double s_high = b + c;
-            const double d_low = (a - e) * table[m];
-            const double d_high = (b - c) * table[h - 1 - m];
-            y[m] = s_low + s_high;
-            y[q + m] = (s_low - s_high) * half_table[m];
-            y[h + m] = d_low + d_high;
-            y[h + q + m] = (d_low - d_high) * half_table[m];
+        for (std::int32_t m = 0; m < q; m += kLanes) {
+            Lanes a, b, c, e, t_low, t_high, t_half;
+            LoadLanes(x + m, a);
+            LoadReversedLanes(x + h - kLanes - m, b);
+            LoadLanes(x + h + m, c);
+            LoadReversedLanes(x + L - kLanes - m, e);
+            LoadLanes(table + m, t_low);
+            LoadReversedLanes(table + h - kLanes - m, t_high);
+            LoadLanes(half_table + m, t_half);
+            Lanes s_low, s_high, d_low, d_high, out;
+            AddLanes(a, e, s_low);
+            AddLanes(b, c, s_high);
+            ScaledDifferenceLanes(a, e, t_low, d_low);
+            ScaledDifferenceLanes(b, c, t_high, d_high);
+            AddLanes(s_low, s_high, out);
+            StoreLanes(out, y + m);
+            ScaledDifferenceLanes(s_low, s_high, t_half, out);
+            StoreLanes(out, y + q + m);
+            AddLanes(d_low, d_high, out);
+            StoreLanes(out, y + h + m);
+            ScaledDifferenceLanes(d_low, d_high, t_half, out);
+            StoreLanes(out, y + h + q + m);
         }
     }
 }
@@ -323,7 +498,8 @@ DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restric
 // Two recombination passes in one sweep, lengths L/2 and L: each quarter of a block holds the
 // transform of one quarter's worth of values (EE, ED, DE, DD), and four outputs come from
 // them at a time. The odd value D[2k+1] = DD[k] + DD[k+1] of the half-length pass is formed
-// once and used by both of its neighbours, exactly as the second pass would read it.
+// once and used by both of its neighbours, exactly as the second pass would read it. Eight
+// values of k go side by side; L is 32 or more.
 DCT_KERNEL void RecombineTwoBody(const double* __restrict src, double* __restrict dst,
                                  std::int32_t n, std::int32_t L)
 {
@@ -335,15 +511,26 @@ DCT_KERNEL void RecombineTwoBody(const double* __restrict src, double* __restric
         const double* DE = EE + h;
         const double* DD = DE + q;
         double* y = dst + o;
-        for (std::int32_t k = 0; k < q - 1; ++k) {
-            const double d_odd = DD[k] + DD[k + 1];
-            y[4 * k] = EE[k];
-            y[4 * k + 1] = DE[k] + d_odd;
-            y[4 * k + 2] = ED[k] + ED[k + 1];
-            y[4 * k + 3] = d_odd + DE[k + 1];
+        for (std::int32_t k = 0; k < q; k += kLanes) {
+            Lanes ed, de, dd, after, ed_next, de_next, dd_next, d_odd;
+            LoadLanes(ED + k, ed);
+            LoadLanesAfter(ED, k, q, after);
+            NextLanes(ed, after, ed_next);
+            LoadLanes(DE + k, de);
+            LoadLanesAfter(DE, k, q, after);
+            NextLanes(de, after, de_next);
+            LoadLanes(DD + k, dd);
+            LoadLanesAfter(DD, k, q, after);
+            NextLanes(dd, after, dd_next);
+            AddLanes(dd, dd_next, d_odd);
+            Lanes out[4];
+            LoadLanes(EE + k, out[0]);
+            AddLanes(de, d_odd, out[1]);
+            AddLanes(ed, ed_next, out[2]);
+            AddLanes(d_odd, de_next, out[3]);
+            StoreInterleavedFour(out, y + 4 * k);
         }
         // The last odd values of both half-length blocks, and of the block, are taken alone.
-        y[L - 4] = EE[q - 1];
         y[L - 3] = DE[q - 1] + DD[q - 1];
         y[L - 2] = ED[q - 1];
         y[L - 1] = DD[q - 1];
@@ -468,16 +655,16 @@ void BlocksWith(const PassSet& p, double*& src, double*& dst, const double* tabl
             std::swap(src, dst);
         return;
     }
-    if (n == L && L / 2 > kCachedRegion) {
+    if (L == kKernelBlock && n % (kLanes * kKernelBlock) == 0) {
+        p.sixteens(src, dst, tables + (top - L), n);
+        std::swap(src, dst);
+        return;
+    }
+    if (L >= kPairedFrom) {
         p.decompose_two(src, dst, tables + (top - L), tables + (top - L / 2), n, L);
         std::swap(src, dst);
         BlocksWith(p, src, dst, tables, top, n, L / 4);
         p.recombine_two(src, dst, n, L);
-        std::swap(src, dst);
-        return;
-    }
-    if (L == kKernelBlock && n % (kLanes * kKernelBlock) == 0) {
-        p.sixteens(src, dst, tables + (top - L), n);
         std::swap(src, dst);
         return;
     }
