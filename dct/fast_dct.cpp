@@ -23,43 +23,19 @@
 
 #include <cmath>
 #include <cstddef>
-#include <initializer_list>
 #include <new>
 #include <utility>
 
 #include "dct/common.h"
-#include "dct/fast_dct_paths.h"
+#include "dct/fast_dct_lanes.h"
 #include "dct/fast_dct_parts.h"
-
-// On x86-64 with GCC or Clang the passes are compiled three times, for the baseline (two
-// doubles to a vector), AVX2 (four) and AVX-512 (eight), and the first call picks the widest
-// the processor runs. Each copy is a function compiled for its instruction set around the same
-// body, which is forced inline so that it is compiled anew inside each. AVX-512 has fused
-// multiply-add instructions, but contraction is off in every copy (-ffp-contract=off, and the
-// pragma in dct/common.h), so every copy runs the same scalar operations lane by lane and
-// gives the same bits. Elsewhere the baseline alone is built: on other processors, with other
-// compilers, on Windows (whose GCC cannot align the stack for 256-bit spills) and on macOS
-// (where the processor query is not certain to link).
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(DCT_NO_CPU_DISPATCH)
-#define DCT_CPU_DISPATCH 1
-#define DCT_KERNEL inline __attribute__((always_inline))
-#define DCT_TARGET_AVX2 __attribute__((target("avx2")))
-#define DCT_TARGET_AVX512 __attribute__((target("avx512f")))
-#else
-#define DCT_CPU_DISPATCH 0
-#define DCT_KERNEL inline
-#endif
+#include "dct/fast_dct_paths.h"
 
 namespace {
 
 // Regions of this many doubles or fewer run all their passes before the next region: with its
 // scratch partner a region takes 2 * 8 * 2048 bytes, which stays in a first-level data cache.
 constexpr std::int32_t kCachedRegion = 1024;
-
-// The register kernel's blocks of 16, eight at a time: x[j] holds element j of the eight
-// blocks, one lane each.
-constexpr std::int32_t kLanes = 8;
-constexpr std::int32_t kKernelBlock = 16;
 
 // From this length on, the decomposition passes of L and L/2 share one sweep, and so do the
 // recombination passes of L/2 and L: each value is read and written once for two passes.
@@ -86,215 +62,9 @@ void ReleaseLineAligned(double* doubles)
     ::operator delete[](doubles, kCacheLine);
 }
 
-#if defined(__GNUC__) && !defined(DCT_PORTABLE_LANES)
-// GCC's and Clang's vector extension: eight doubles that the compiler keeps in registers and
-// splits into as many operations as the instruction set needs. Each lane of an operation is
-// the scalar operation on that lane's operands.
-typedef double Lanes __attribute__((vector_size(64)));
-typedef long long LaneIndex __attribute__((vector_size(64)));
-// The same eight doubles anywhere in an array of doubles: one unaligned load or store. (A
-// memcpy into a Lanes is the same move, but GCC 11 makes it two halves through the stack.)
-typedef double UnalignedLanes __attribute__((vector_size(64), aligned(8), may_alias));
-
-#if defined(__clang__) || __GNUC__ >= 12
-#define DCT_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
-#else
-#define DCT_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, LaneIndex{__VA_ARGS__})
-#endif
-
-DCT_KERNEL void LoadLanes(const double* p, Lanes& v)
-{
-    v = *reinterpret_cast<const UnalignedLanes*>(p);
-}
-
-DCT_KERNEL void StoreLanes(const Lanes& v, double* p)
-{
-    *reinterpret_cast<UnalignedLanes*>(p) = v;
-}
-
-// v[k] = p[7 - k]: the values a butterfly pairs with, which run backwards through the block.
-DCT_KERNEL void LoadReversedLanes(const double* p, Lanes& v)
-{
-    const Lanes forward = *reinterpret_cast<const UnalignedLanes*>(p);
-    v = DCT_SHUFFLE(forward, forward, 7, 6, 5, 4, 3, 2, 1, 0);
-}
-
-// next[k] = v[k + 1], and next[7] = after[0]: each value's right neighbour, from v and the
-// lanes that follow it.
-DCT_KERNEL void NextLanes(const Lanes& v, const Lanes& after, Lanes& next)
-{
-    next = DCT_SHUFFLE(v, after, 1, 2, 3, 4, 5, 6, 7, 8);
-}
-
-// p[2k] = even[k], p[2k + 1] = odd[k].
-DCT_KERNEL void StoreInterleaved(const Lanes& even, const Lanes& odd, double* p)
-{
-    StoreLanes(DCT_SHUFFLE(even, odd, 0, 8, 1, 9, 2, 10, 3, 11), p);
-    StoreLanes(DCT_SHUFFLE(even, odd, 4, 12, 5, 13, 6, 14, 7, 15), p + kLanes);
-}
-
-// p[4k + i] = v[i][k]: two rounds of interleaving, pairs of values and then pairs of pairs.
-DCT_KERNEL void StoreInterleavedFour(const Lanes* v, double* p)
-{
-    const Lanes low01 = DCT_SHUFFLE(v[0], v[1], 0, 8, 1, 9, 2, 10, 3, 11);
-    const Lanes high01 = DCT_SHUFFLE(v[0], v[1], 4, 12, 5, 13, 6, 14, 7, 15);
-    const Lanes low23 = DCT_SHUFFLE(v[2], v[3], 0, 8, 1, 9, 2, 10, 3, 11);
-    const Lanes high23 = DCT_SHUFFLE(v[2], v[3], 4, 12, 5, 13, 6, 14, 7, 15);
-    StoreLanes(DCT_SHUFFLE(low01, low23, 0, 1, 8, 9, 2, 3, 10, 11), p);
-    StoreLanes(DCT_SHUFFLE(low01, low23, 4, 5, 12, 13, 6, 7, 14, 15), p + kLanes);
-    StoreLanes(DCT_SHUFFLE(high01, high23, 0, 1, 8, 9, 2, 3, 10, 11), p + 2 * kLanes);
-    StoreLanes(DCT_SHUFFLE(high01, high23, 4, 5, 12, 13, 6, 7, 14, 15), p + 3 * kLanes);
-}
-
-DCT_KERNEL void AddLanes(const Lanes& a, const Lanes& b, Lanes& sum)
-{
-    sum = a + b;
-}
-
-DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, double t, Lanes& d)
-{
-    d = (a - b) * t;
-}
-
-DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, const Lanes& t, Lanes& d)
-{
-    d = (a - b) * t;
-}
-
-DCT_KERNEL void CopyLanes(const Lanes& a, Lanes& b)
-{
-    b = a;
-}
-
-// rows[i] becomes column i of the 8 x 8 matrix whose rows were rows[0..7]: three rounds of
-// exchanging 1 x 1, 2 x 2 and 4 x 4 sub-blocks between pairs of rows. Moves only, no arithmetic.
-DCT_KERNEL void Transpose(Lanes* rows)
-{
-    Lanes t[kLanes];
-    for (int i = 0; i < kLanes; i += 2) {
-        t[i] = DCT_SHUFFLE(rows[i], rows[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
-        t[i + 1] = DCT_SHUFFLE(rows[i], rows[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
-    }
-    for (int i : {0, 1, 4, 5}) {
-        rows[i] = DCT_SHUFFLE(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        rows[i + 2] = DCT_SHUFFLE(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-    for (int i = 0; i < 4; ++i) {
-        t[i] = DCT_SHUFFLE(rows[i], rows[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        t[i + 4] = DCT_SHUFFLE(rows[i], rows[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-    for (int i = 0; i < kLanes; ++i)
-        rows[i] = t[i];
-}
-
-// x[j] = element j of the eight blocks of 16 at src: the blocks are loaded as the rows of two
-// 8 x 8 matrices, and those are transposed.
-DCT_KERNEL void LoadBlocks(const double* src, Lanes* x)
-{
-    for (std::int32_t i = 0; i < kLanes; ++i) {
-        LoadLanes(src + kKernelBlock * i, x[i]);
-        LoadLanes(src + kKernelBlock * i + kLanes, x[kLanes + i]);
-    }
-    Transpose(x);
-    Transpose(x + kLanes);
-}
-
-DCT_KERNEL void StoreBlocks(Lanes* y, double* dst)
-{
-    Transpose(y);
-    Transpose(y + kLanes);
-    for (std::int32_t i = 0; i < kLanes; ++i) {
-        StoreLanes(y[i], dst + kKernelBlock * i);
-        StoreLanes(y[kLanes + i], dst + kKernelBlock * i + kLanes);
-    }
-}
-#else
-// Any other compiler: the lanes are plain arrays and every operation a loop over them. The
-// same operations on the same operands; GCC keeps such arrays in memory, not in registers, so
-// its stages run about 10 % slower this way.
-typedef double Lanes[kLanes];
-
-DCT_KERNEL void LoadLanes(const double* p, Lanes& v)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        v[k] = p[k];
-}
-
-DCT_KERNEL void StoreLanes(const Lanes& v, double* p)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        p[k] = v[k];
-}
-
-DCT_KERNEL void LoadReversedLanes(const double* p, Lanes& v)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        v[k] = p[kLanes - 1 - k];
-}
-
-DCT_KERNEL void NextLanes(const Lanes& v, const Lanes& after, Lanes& next)
-{
-    for (std::int32_t k = 0; k < kLanes - 1; ++k)
-        next[k] = v[k + 1];
-    next[kLanes - 1] = after[0];
-}
-
-DCT_KERNEL void StoreInterleaved(const Lanes& even, const Lanes& odd, double* p)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k) {
-        p[2 * k] = even[k];
-        p[2 * k + 1] = odd[k];
-    }
-}
-
-DCT_KERNEL void StoreInterleavedFour(const Lanes* v, double* p)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        for (std::int32_t i = 0; i < 4; ++i)
-            p[4 * k + i] = v[i][k];
-}
-
-DCT_KERNEL void AddLanes(const Lanes& a, const Lanes& b, Lanes& sum)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        sum[k] = a[k] + b[k];
-}
-
-DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, double t, Lanes& d)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        d[k] = (a[k] - b[k]) * t;
-}
-
-DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, const Lanes& t, Lanes& d)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        d[k] = (a[k] - b[k]) * t[k];
-}
-
-DCT_KERNEL void CopyLanes(const Lanes& a, Lanes& b)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        b[k] = a[k];
-}
-
-DCT_KERNEL void LoadBlocks(const double* src, Lanes* x)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        for (std::int32_t j = 0; j < kKernelBlock; ++j)
-            x[j][k] = src[kKernelBlock * k + j];
-}
-
-DCT_KERNEL void StoreBlocks(Lanes* y, double* dst)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        for (std::int32_t j = 0; j < kKernelBlock; ++j)
-            dst[kKernelBlock * k + j] = y[j][k];
-}
-#endif
-
 // The decomposition pass of length L over x[0..15], eight blocks side by side: exactly the
 // scalar butterflies, eight at a time.
+template <typename Lanes>
 DCT_KERNEL void DecomposeLanes(const Lanes* x, Lanes* y, const double* table, std::int32_t L)
 {
     const std::int32_t h = L / 2;
@@ -307,6 +77,7 @@ DCT_KERNEL void DecomposeLanes(const Lanes* x, Lanes* y, const double* table, st
     }
 }
 
+template <typename Lanes>
 DCT_KERNEL void RecombineLanes(const Lanes* x, Lanes* y, std::int32_t L)
 {
     const std::int32_t h = L / 2;
@@ -363,6 +134,7 @@ DCT_KERNEL void DecomposeShortBody(const double* __restrict src, double* __restr
 
 // Butterflies j ... j + 7 of a block x[0..L-1]: x[j + k] with x[L - 1 - j - k], the second
 // read backwards from eight below.
+template <typename Lanes>
 DCT_KERNEL void DecomposeBody(const double* __restrict src, double* __restrict dst,
                               const double* __restrict table, std::int32_t n, std::int32_t L)
 {
@@ -420,6 +192,7 @@ DCT_KERNEL void RecombineShortBody(const double* __restrict src, double* __restr
 // The lanes after those at p[k], k < count, within a run of count values; past the run's end
 // there is nothing, and p[k] itself stands in: the one output that would take it is written
 // again after the loop.
+template <typename Lanes>
 DCT_KERNEL void LoadLanesAfter(const double* p, std::int32_t k, std::int32_t count, Lanes& after)
 {
     LoadLanes(p + (k + kLanes < count ? k + kLanes : k), after);
@@ -427,6 +200,7 @@ DCT_KERNEL void LoadLanesAfter(const double* p, std::int32_t k, std::int32_t cou
 
 // Outputs 2j ... 2j + 15 of a block x[0..L-1]: the even ones x[j + k], the odd ones
 // D[j + k] + D[j + k + 1] with D = x + L/2.
+template <typename Lanes>
 DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict dst,
                               std::int32_t n, std::int32_t L)
 {
@@ -459,6 +233,7 @@ DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict d
 // x[L-1-m] give two sums and two differences of length L, and those give the four outputs of
 // length L/2, each the same operation on the same operands as in the two single passes. Eight
 // values of m go side by side; L is 32 or more.
+template <typename Lanes>
 DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restrict dst,
                                  const double* __restrict table,
                                  const double* __restrict half_table, std::int32_t n,
@@ -500,6 +275,7 @@ DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restric
 // them at a time. The odd value D[2k+1] = DD[k] + DD[k+1] of the half-length pass is formed
 // once and used by both of its neighbours, exactly as the second pass would read it. Eight
 // values of k go side by side; L is 32 or more.
+template <typename Lanes>
 DCT_KERNEL void RecombineTwoBody(const double* __restrict src, double* __restrict dst,
                                  std::int32_t n, std::int32_t L)
 {
@@ -541,6 +317,7 @@ DCT_KERNEL void RecombineTwoBody(const double* __restrict src, double* __restric
 // every block, the four decomposition passes and three recombination passes run on x and y,
 // which stay in registers, and the eight results go back to their blocks. n is a multiple
 // of 128.
+template <typename Lanes>
 DCT_KERNEL void SixteensBody(const double* __restrict src, double* __restrict dst,
                              const double* __restrict tables, std::int32_t n)
 {
@@ -570,35 +347,36 @@ struct PassSet {
 };
 
 // The passes of one path: each a function compiled with the path's target attribute (TARGET,
-// empty for the baseline) around the body above, and the set of them as kName.
-#define DCT_DEFINE_PATH(Name, TARGET)                                                          \
+// empty for the baseline) around the body above on the path's lanes (NameLanes), and the set
+// of them as kName.
+#define DCT_DEFINE_PATH(Name, TARGET)                                                        \
     TARGET void Decompose##Name(const double* __restrict src, double* __restrict dst,        \
                                 const double* __restrict table, std::int32_t n,              \
                                 std::int32_t L)                                              \
     {                                                                                        \
-        DecomposeBody(src, dst, table, n, L);                                                \
+        DecomposeBody<Name##Lanes>(src, dst, table, n, L);                                   \
     }                                                                                        \
     TARGET void Recombine##Name(const double* __restrict src, double* __restrict dst,        \
                                 std::int32_t n, std::int32_t L)                              \
     {                                                                                        \
-        RecombineBody(src, dst, n, L);                                                       \
+        RecombineBody<Name##Lanes>(src, dst, n, L);                                          \
     }                                                                                        \
     TARGET void DecomposeTwo##Name(const double* __restrict src, double* __restrict dst,     \
                                    const double* __restrict table,                           \
                                    const double* __restrict half_table, std::int32_t n,      \
                                    std::int32_t L)                                           \
     {                                                                                        \
-        DecomposeTwoBody(src, dst, table, half_table, n, L);                                 \
+        DecomposeTwoBody<Name##Lanes>(src, dst, table, half_table, n, L);                    \
     }                                                                                        \
     TARGET void RecombineTwo##Name(const double* __restrict src, double* __restrict dst,     \
                                    std::int32_t n, std::int32_t L)                           \
     {                                                                                        \
-        RecombineTwoBody(src, dst, n, L);                                                    \
+        RecombineTwoBody<Name##Lanes>(src, dst, n, L);                                       \
     }                                                                                        \
     TARGET void Sixteens##Name(const double* __restrict src, double* __restrict dst,         \
                                const double* __restrict tables, std::int32_t n)              \
     {                                                                                        \
-        SixteensBody(src, dst, tables, n);                                                   \
+        SixteensBody<Name##Lanes>(src, dst, tables, n);                                      \
     }                                                                                        \
     constexpr PassSet k##Name = {Decompose##Name, Recombine##Name, DecomposeTwo##Name,       \
                                  RecombineTwo##Name, Sixteens##Name};
