@@ -12,8 +12,10 @@
 // The result does not depend on the order in which independent butterflies run, only on the
 // operands of each one, so the passes are arranged for speed without changing a bit:
 //  - every butterfly is the same single add, subtract or multiply of the same two doubles, so
-//    the loops are written for the compiler to run several of them side by side in vector
-//    registers (there is no reduction to reassociate and no fused multiply-add);
+//    the passes take them eight at a time on lanes (dct/fast_dct_lanes.h) that the compiler
+//    keeps in vector registers (there is no reduction to reassociate and no fused
+//    multiply-add), on scratch that starts on a cache line;
+//  - from length 64 on, two passes share each sweep over the data;
 //  - a pass over blocks of length L touches each block alone, so the long blocks are taken
 //    one at a time, depth first, and once a region is small enough to stay in the first-level
 //    cache it runs all its remaining passes before the next region is read;
@@ -34,7 +36,7 @@
 namespace {
 
 // Regions of this many doubles or fewer run all their passes before the next region: with its
-// scratch partner a region takes 2 * 8 * 2048 bytes, which stays in a first-level data cache.
+// scratch partner a region takes 2 * 8 * 1024 bytes, which stays in a first-level data cache.
 constexpr std::int32_t kCachedRegion = 1024;
 
 // From this length on, the decomposition passes of L and L/2 share one sweep, and so do the
@@ -132,8 +134,8 @@ DCT_KERNEL void DecomposeShortBody(const double* __restrict src, double* __restr
     }
 }
 
-// Butterflies j ... j + 7 of a block x[0..L-1]: x[j + k] with x[L - 1 - j - k], the second
-// read backwards from eight below.
+// A block's butterflies eight at a time: x[j + k] with x[L - 1 - j - k] for k < 8, the
+// partners loaded from x[L - 8 - j] on and reversed.
 template <typename Lanes>
 DCT_KERNEL void DecomposeBody(const double* __restrict src, double* __restrict dst,
                               const double* __restrict table, std::int32_t n, std::int32_t L)
@@ -189,9 +191,9 @@ DCT_KERNEL void RecombineShortBody(const double* __restrict src, double* __restr
     }
 }
 
-// The lanes after those at p[k], k < count, within a run of count values; past the run's end
-// there is nothing, and p[k] itself stands in: the one output that would take it is written
-// again after the loop.
+// The lanes after those at p[k], within a run of count values. Past the run's end there is
+// nothing, and p[k] itself stands in: the outputs that would take it are written again after
+// the loop.
 template <typename Lanes>
 DCT_KERNEL void LoadLanesAfter(const double* p, std::int32_t k, std::int32_t count, Lanes& after)
 {
@@ -222,7 +224,8 @@ DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict d
             AddLanes(d, next, odd);
             StoreInterleaved(even, odd, y + 2 * j);
         }
-        // The last odd output has no neighbour to add: it is taken alone.
+        // The last odd output has no neighbour to add: it is taken alone (the lanes had a
+        // stand-in for the neighbour).
         y[L - 1] = D[h - 1];
     }
 }
@@ -306,7 +309,8 @@ DCT_KERNEL void RecombineTwoBody(const double* __restrict src, double* __restric
             AddLanes(d_odd, de_next, out[3]);
             StoreInterleavedFour(out, y + 4 * k);
         }
-        // The last odd values of both half-length blocks, and of the block, are taken alone.
+        // The last odd values of both half-length blocks, and of the block, are taken alone
+        // (the lanes had stand-ins for their neighbours).
         y[L - 3] = DE[q - 1] + DD[q - 1];
         y[L - 2] = ED[q - 1];
         y[L - 1] = DD[q - 1];
