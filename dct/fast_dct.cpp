@@ -415,11 +415,10 @@ const PassSet& ChosenPasses()
 // All the passes of the blocks of length L in src[0..n-1], down to length 2 and back up; the
 // tables of lengths top, top/2, ..., 2 sit side by side, length L's at tables[top - L]. A
 // region too large for the first-level cache goes one block at a time, so each block's
-// passes stay in the cache its size fits; a block whose halves are still too large has its
-// two longest decomposition passes, and later its two longest recombination passes, done in
-// one sweep each, so it crosses the slower cache half as often. The blocks of 16 go through
-// the register kernel. Every block of one length makes the same number of passes, so all end
-// in the same half: src and dst are swapped when that is dst.
+// passes stay in the cache its size fits. From length 64 on the passes go two to a sweep,
+// and the blocks of 16 go through the register kernel; from a length 4^k the pairs end just
+// above the kernel. Every block of one length makes the same number of passes, so all end in
+// the same half: src and dst are swapped when that is dst.
 void BlocksWith(const PassSet& p, double*& src, double*& dst, const double* tables,
                 std::int32_t top, std::int32_t n, std::int32_t L)
 {
@@ -459,6 +458,34 @@ void BlocksWith(const PassSet& p, double*& src, double*& dst, const double* tabl
     }
 }
 
+// Whether the first two decomposition passes, and the last two recombination passes, share a
+// sweep: when N is a power of 4, so that the lengths below pair up down to the kernel's. (N
+// is a power of two; its one bit is at an even place.)
+bool PairedAtTop(std::int32_t N)
+{
+    return N >= kPairedFrom && (N & 0x55555555) != 0;
+}
+
+// Both stages from values back to values, with scratch's 2N doubles between: length N's
+// table at top_table, the shorter lengths' side by side at tables (length L's at
+// tables[N/2 - L]). The first sweep reads values and the last writes them, so no pass is a
+// copy; top_table may lie in scratch's second half, which the first sweep does not write.
+void StagesWith(const PassSet& p, double* values, double* scratch, const double* top_table,
+                const double* tables, std::int32_t N)
+{
+    double* src = scratch;
+    double* dst = scratch + N;
+    if (PairedAtTop(N)) {
+        p.decompose_two(values, src, top_table, tables, N, N);
+        BlocksWith(p, src, dst, tables, N / 2, N, N / 4);
+        p.recombine_two(src, values, N, N);
+    } else {
+        p.decompose(values, src, top_table, N, N);
+        BlocksWith(p, src, dst, tables, N / 2, N, N / 2);
+        p.recombine(src, values, N, N);
+    }
+}
+
 void FastDCTWith(const PassSet& p, double* values, std::int32_t N)
 {
     if (N == 1)
@@ -474,15 +501,13 @@ void FastDCTWith(const PassSet& p, double* values, std::int32_t N)
         FillWithNaN(values, N);
         return;
     }
-    // The whole array's decomposition, then every shorter length's, each table made once:
-    // N / 2 entries for the first pass, then N / 2 - 1 for all the others, in the same array.
-    double* src = scratch;
-    double* dst = scratch + N;
-    FillTable(table, N);
-    p.decompose(values, src, table, N, N);
+    // Each table made once: the whole array's N / 2 entries in the second half of the
+    // scratch, until the first sweep has used them, and the N / 2 - 1 of every shorter
+    // length in the table, so that the first sweep can take two lengths at once.
+    double* top_table = scratch + N;
+    FillTable(top_table, N);
     FillLowerTables(table, N / 2);
-    BlocksWith(p, src, dst, table, N / 2, N, N / 2);
-    p.recombine(src, values, N, N);
+    StagesWith(p, values, scratch, top_table, table, N);
     // Only the DC term is scaled. N is a power of two, so 1 / N is exact and a multiplication
     // by it would give the same bits; the division is kept because it is the mean's own
     // operation, the one SlowDCT performs, where at other lengths a reciprocal would not agree.
@@ -587,10 +612,5 @@ void TransformBlocks(double*& src, double*& dst, const double* tables, std::int3
 
 void LeeStages(double* values, double* scratch, const double* tables, std::int32_t N)
 {
-    const PassSet& p = ChosenPasses();
-    double* src = scratch;
-    double* dst = scratch + N;
-    p.decompose(values, src, tables, N, N);
-    BlocksWith(p, src, dst, tables + N / 2, N / 2, N, N / 2);
-    p.recombine(src, values, N, N);
+    StagesWith(ChosenPasses(), values, scratch, tables, tables + N / 2, N);
 }
