@@ -1,26 +1,30 @@
 #!/usr/bin/env bash
 # FastDCT's time over the plain scalar transcription's (PlainFastDCT), at N = 1024 ... 16384
 # and the median over those five lengths: the figure FastDCT's speed is judged by.
-#   bench/fast_per_plain.sh [-c CORE] [-r ROUNDS] [-n REPETITIONS] BUILD_DIR...
-# Each round runs dct_scaling of every build once, pinned to CORE (taskset), with the rows in
-# random order; a row's time is the median of its repetitions within a round, then the median
-# over the rounds. Builds are taken in turn round by round (say one made with g++ and one
-# with clang++), so a busy machine's slow spells fall on all of them alike.
+#   bench/fast_per_plain.sh [-c CORE] [-r ROUNDS] [-n REPETITIONS] [-t SECONDS] BUILD_DIR...
+# Each round runs dct_scaling of every build once, pinned to CORE (taskset), its rows'
+# repetitions (of at least SECONDS each) in random order; a row's time is the median of its
+# repetitions within a round, then the median over the rounds. Short repetitions in random
+# order, and builds taken in turn round by round (say one made with g++ and one with
+# clang++), make a busy machine's slow spells fall on all rows alike.
 set -euo pipefail
 core=""
 rounds=3
-repetitions=5
-while getopts "c:r:n:" option; do
+repetitions=20
+seconds=0.05
+usage="usage: $0 [-c CORE] [-r ROUNDS] [-n REPETITIONS] [-t SECONDS] BUILD_DIR..."
+while getopts "c:r:n:t:" option; do
   case $option in
     c) core=$OPTARG ;;
     r) rounds=$OPTARG ;;
     n) repetitions=$OPTARG ;;
-    *) echo "usage: $0 [-c CORE] [-r ROUNDS] [-n REPETITIONS] BUILD_DIR..." >&2; exit 2 ;;
+    t) seconds=$OPTARG ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 if [ $# -eq 0 ]; then
-  echo "usage: $0 [-c CORE] [-r ROUNDS] [-n REPETITIONS] BUILD_DIR..." >&2
+  echo "$usage" >&2
   exit 2
 fi
 pin=()
@@ -39,7 +43,8 @@ for ((round = 1; round <= rounds; ++round)); do
   for build in "$@"; do
     "${pin[@]}" "$build/bench/dct_scaling" \
       '--benchmark_filter=^(FastDCT|PlainFastDCT)/(1024|2048|4096|8192|16384)/' \
-      --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+      --benchmark_repetitions="$repetitions" --benchmark_min_time="$seconds" \
+      --benchmark_enable_random_interleaving=true \
       --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
       awk -F, -v build="$build" '
         /^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); column[$i] = i }; next }
