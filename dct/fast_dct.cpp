@@ -14,7 +14,7 @@
 //  - every butterfly is the same single add, subtract or multiply of the same two doubles, so
 //    the passes take them eight at a time on lanes (dct/fast_dct_lanes.h) that the compiler
 //    keeps in vector registers (there is no reduction to reassociate and no fused
-//    multiply-add), on scratch that starts on a cache line;
+//    multiply-add);
 //  - from length 64 on, two passes share each sweep over the data;
 //  - a pass over blocks of length L touches each block alone, so the long blocks are taken
 //    one at a time, depth first, and once a region is small enough to stay in the first-level
@@ -46,22 +46,6 @@ constexpr std::int32_t kPairedFrom = 4 * kKernelBlock;
 bool IsPowerOfTwoLength(std::int32_t N)
 {
     return N > 0 && (N & (N - 1)) == 0;
-}
-
-// The scratch and the table start on a cache line, so every vector of eight doubles the passes
-// move lies in one line: the allocator's 16-byte alignment makes most of them straddle two,
-// and each such load or store costs about twice as much.
-constexpr std::align_val_t kCacheLine{64};
-
-double* AcquireLineAligned(std::size_t count)
-{
-    return new (kCacheLine, std::nothrow) double[count];
-}
-
-// The array delete that matches the aligned array new above.
-void ReleaseLineAligned(double* doubles)
-{
-    ::operator delete[](doubles, kCacheLine);
 }
 
 // The decomposition pass of length L over x[0..15], eight blocks side by side: exactly the
@@ -96,8 +80,8 @@ DCT_KERNEL void RecombineLanes(const Lanes* x, Lanes* y, std::int32_t L)
 
 // The bodies of the passes; each path below compiles them for its instruction set. From
 // length 16 on a block's butterflies go eight at a time, on lanes loaded from eight
-// neighbouring elements (a cache line, as the scratch is laid out); the shorter blocks, which
-// only transforms of 64 or fewer reach, go one at a time.
+// neighbouring elements; the shorter blocks, which only transforms of 64 or fewer reach, go
+// one at a time.
 
 // The pairs of length 2, and the blocks of length 4, are too short for a loop inside the
 // block, so they get loops across blocks.
@@ -494,10 +478,10 @@ void FastDCTWith(const PassSet& p, double* values, std::int32_t N)
         FillWithNaN(values, N);
         return;
     }
-    double* scratch = AcquireLineAligned(2 * static_cast<std::size_t>(N));
-    double* table = scratch == nullptr ? nullptr : AcquireLineAligned(N / 2);
+    double* scratch = new (std::nothrow) double[2 * static_cast<std::size_t>(N)];
+    double* table = scratch == nullptr ? nullptr : new (std::nothrow) double[N / 2];
     if (table == nullptr) {
-        ReleaseLineAligned(scratch);
+        delete[] scratch;
         FillWithNaN(values, N);
         return;
     }
@@ -512,8 +496,8 @@ void FastDCTWith(const PassSet& p, double* values, std::int32_t N)
     // by it would give the same bits; the division is kept because it is the mean's own
     // operation, the one SlowDCT performs, where at other lengths a reciprocal would not agree.
     values[0] = values[0] / static_cast<double>(N);
-    ReleaseLineAligned(table);
-    ReleaseLineAligned(scratch);
+    delete[] table;
+    delete[] scratch;
 }
 
 }  // namespace
