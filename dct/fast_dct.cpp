@@ -12,8 +12,10 @@
 // The result does not depend on the order in which independent butterflies run, only on the
 // operands of each one, so the passes are arranged for speed without changing a bit:
 //  - every butterfly is the same single add, subtract or multiply of the same two doubles, so
-//    the loops are written for the compiler to run several of them side by side in vector
-//    registers (there is no reduction to reassociate and no fused multiply-add);
+//    the passes take them eight at a time on lanes (dct/fast_dct_lanes.h) that the compiler
+//    keeps in vector registers (there is no reduction to reassociate and no fused
+//    multiply-add);
+//  - from length 64 on, two passes share each sweep over the data;
 //  - a pass over blocks of length L touches each block alone, so the long blocks are taken
 //    one at a time, depth first, and once a region is small enough to stay in the first-level
 //    cache it runs all its remaining passes before the next region is read;
@@ -23,163 +25,32 @@
 
 #include <cmath>
 #include <cstddef>
-#include <initializer_list>
 #include <new>
 #include <utility>
 
 #include "dct/common.h"
-#include "dct/fast_dct_paths.h"
+#include "dct/fast_dct_lanes.h"
 #include "dct/fast_dct_parts.h"
-
-// On x86-64 with GCC or Clang the passes are compiled three times, for the baseline (two
-// doubles to a vector), AVX2 (four) and AVX-512 (eight), and the first call picks the widest
-// the processor runs. Each copy is a function compiled for its instruction set around the same
-// body, which is forced inline so that it is compiled anew inside each. AVX-512 has fused
-// multiply-add instructions, but contraction is off in every copy (-ffp-contract=off, and the
-// pragma in dct/common.h), so every copy runs the same scalar operations lane by lane and
-// gives the same bits. Elsewhere the baseline alone is built: on other processors, with other
-// compilers, on Windows (whose GCC cannot align the stack for 256-bit spills) and on macOS
-// (where the processor query is not certain to link).
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(DCT_NO_CPU_DISPATCH)
-#define DCT_CPU_DISPATCH 1
-#define DCT_KERNEL inline __attribute__((always_inline))
-#define DCT_TARGET_AVX2 __attribute__((target("avx2")))
-#define DCT_TARGET_AVX512 __attribute__((target("avx512f")))
-#else
-#define DCT_CPU_DISPATCH 0
-#define DCT_KERNEL inline
-#endif
+#include "dct/fast_dct_paths.h"
 
 namespace {
 
 // Regions of this many doubles or fewer run all their passes before the next region: with its
-// scratch partner a region takes 2 * 8 * 2048 bytes, which stays in a first-level data cache.
+// scratch partner a region takes 2 * 8 * 1024 bytes, which stays in a first-level data cache.
 constexpr std::int32_t kCachedRegion = 1024;
 
-// The register kernel's blocks of 16, eight at a time: x[j] holds element j of the eight
-// blocks, one lane each.
-constexpr std::int32_t kLanes = 8;
-constexpr std::int32_t kKernelBlock = 16;
+// From this length on, the decomposition passes of L and L/2 share one sweep, and so do the
+// recombination passes of L/2 and L: each value is read and written once for two passes.
+constexpr std::int32_t kPairedFrom = 4 * kKernelBlock;
 
 bool IsPowerOfTwoLength(std::int32_t N)
 {
     return N > 0 && (N & (N - 1)) == 0;
 }
 
-#if defined(__GNUC__) && !defined(DCT_PORTABLE_LANES)
-// GCC's and Clang's vector extension: eight doubles that the compiler keeps in registers and
-// splits into as many operations as the instruction set needs. Each lane of an operation is
-// the scalar operation on that lane's operands.
-typedef double Lanes __attribute__((vector_size(64)));
-typedef long long LaneIndex __attribute__((vector_size(64)));
-// The same eight doubles anywhere in an array of doubles: one unaligned load or store. (A
-// memcpy into a Lanes is the same move, but GCC 11 makes it two halves through the stack.)
-typedef double UnalignedLanes __attribute__((vector_size(64), aligned(8), may_alias));
-
-#if defined(__clang__) || __GNUC__ >= 12
-#define DCT_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
-#else
-#define DCT_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, LaneIndex{__VA_ARGS__})
-#endif
-
-DCT_KERNEL void AddLanes(const Lanes& a, const Lanes& b, Lanes& sum)
-{
-    sum = a + b;
-}
-
-DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, double t, Lanes& d)
-{
-    d = (a - b) * t;
-}
-
-DCT_KERNEL void CopyLanes(const Lanes& a, Lanes& b)
-{
-    b = a;
-}
-
-// rows[i] becomes column i of the 8 x 8 matrix whose rows were rows[0..7]: three rounds of
-// exchanging 1 x 1, 2 x 2 and 4 x 4 sub-blocks between pairs of rows. Moves only, no arithmetic.
-DCT_KERNEL void Transpose(Lanes* rows)
-{
-    Lanes t[kLanes];
-    for (int i = 0; i < kLanes; i += 2) {
-        t[i] = DCT_SHUFFLE(rows[i], rows[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
-        t[i + 1] = DCT_SHUFFLE(rows[i], rows[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
-    }
-    for (int i : {0, 1, 4, 5}) {
-        rows[i] = DCT_SHUFFLE(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        rows[i + 2] = DCT_SHUFFLE(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-    for (int i = 0; i < 4; ++i) {
-        t[i] = DCT_SHUFFLE(rows[i], rows[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        t[i + 4] = DCT_SHUFFLE(rows[i], rows[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-    for (int i = 0; i < kLanes; ++i)
-        rows[i] = t[i];
-}
-
-// x[j] = element j of the eight blocks of 16 at src: the blocks are loaded as the rows of two
-// 8 x 8 matrices, and those are transposed.
-DCT_KERNEL void LoadBlocks(const double* src, Lanes* x)
-{
-    for (std::int32_t i = 0; i < kLanes; ++i) {
-        x[i] = *reinterpret_cast<const UnalignedLanes*>(src + kKernelBlock * i);
-        x[kLanes + i] = *reinterpret_cast<const UnalignedLanes*>(src + kKernelBlock * i + kLanes);
-    }
-    Transpose(x);
-    Transpose(x + kLanes);
-}
-
-DCT_KERNEL void StoreBlocks(Lanes* y, double* dst)
-{
-    Transpose(y);
-    Transpose(y + kLanes);
-    for (std::int32_t i = 0; i < kLanes; ++i) {
-        *reinterpret_cast<UnalignedLanes*>(dst + kKernelBlock * i) = y[i];
-        *reinterpret_cast<UnalignedLanes*>(dst + kKernelBlock * i + kLanes) = y[kLanes + i];
-    }
-}
-#else
-// Any other compiler: the lanes are plain arrays and every operation a loop over them. The
-// same operations on the same operands; GCC keeps such arrays in memory, not in registers, so
-// its stages run about 10 % slower this way.
-typedef double Lanes[kLanes];
-
-DCT_KERNEL void AddLanes(const Lanes& a, const Lanes& b, Lanes& sum)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        sum[k] = a[k] + b[k];
-}
-
-DCT_KERNEL void ScaledDifferenceLanes(const Lanes& a, const Lanes& b, double t, Lanes& d)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        d[k] = (a[k] - b[k]) * t;
-}
-
-DCT_KERNEL void CopyLanes(const Lanes& a, Lanes& b)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        b[k] = a[k];
-}
-
-DCT_KERNEL void LoadBlocks(const double* src, Lanes* x)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        for (std::int32_t j = 0; j < kKernelBlock; ++j)
-            x[j][k] = src[kKernelBlock * k + j];
-}
-
-DCT_KERNEL void StoreBlocks(Lanes* y, double* dst)
-{
-    for (std::int32_t k = 0; k < kLanes; ++k)
-        for (std::int32_t j = 0; j < kKernelBlock; ++j)
-            dst[kKernelBlock * k + j] = y[j][k];
-}
-#endif
-
 // The decomposition pass of length L over x[0..15], eight blocks side by side: exactly the
 // scalar butterflies, eight at a time.
+template <typename Lanes>
 DCT_KERNEL void DecomposeLanes(const Lanes* x, Lanes* y, const double* table, std::int32_t L)
 {
     const std::int32_t h = L / 2;
@@ -192,6 +63,7 @@ DCT_KERNEL void DecomposeLanes(const Lanes* x, Lanes* y, const double* table, st
     }
 }
 
+template <typename Lanes>
 DCT_KERNEL void RecombineLanes(const Lanes* x, Lanes* y, std::int32_t L)
 {
     const std::int32_t h = L / 2;
@@ -206,12 +78,16 @@ DCT_KERNEL void RecombineLanes(const Lanes* x, Lanes* y, std::int32_t L)
     }
 }
 
-// The bodies of the passes; each path below compiles them for its instruction set.
+// The bodies of the passes; each path below compiles them for its instruction set. From
+// length 16 on a block's butterflies go eight at a time, on lanes loaded from eight
+// neighbouring elements; the shorter blocks, which only transforms of 64 or fewer reach, go
+// one at a time.
 
 // The pairs of length 2, and the blocks of length 4, are too short for a loop inside the
 // block, so they get loops across blocks.
-DCT_KERNEL void DecomposeBody(const double* __restrict src, double* __restrict dst,
-                              const double* __restrict table, std::int32_t n, std::int32_t L)
+DCT_KERNEL void DecomposeShortBody(const double* __restrict src, double* __restrict dst,
+                                   const double* __restrict table, std::int32_t n,
+                                   std::int32_t L)
 {
     const std::int32_t h = L / 2;
     if (L == 2) {
@@ -242,8 +118,35 @@ DCT_KERNEL void DecomposeBody(const double* __restrict src, double* __restrict d
     }
 }
 
-DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict dst,
-                              std::int32_t n, std::int32_t L)
+// A block's butterflies eight at a time: x[j + k] with x[L - 1 - j - k] for k < 8, the
+// partners loaded from x[L - 8 - j] on and reversed.
+template <typename Lanes>
+DCT_KERNEL void DecomposeBody(const double* __restrict src, double* __restrict dst,
+                              const double* __restrict table, std::int32_t n, std::int32_t L)
+{
+    if (L < 2 * kLanes) {
+        DecomposeShortBody(src, dst, table, n, L);
+        return;
+    }
+    const std::int32_t h = L / 2;
+    for (std::int32_t o = 0; o < n; o += L) {
+        const double* x = src + o;
+        double* y = dst + o;
+        for (std::int32_t j = 0; j < h; j += kLanes) {
+            Lanes a, b, t, sum, difference;
+            LoadLanes(x + j, a);
+            LoadReversedLanes(x + L - kLanes - j, b);
+            LoadLanes(table + j, t);
+            AddLanes(a, b, sum);
+            ScaledDifferenceLanes(a, b, t, difference);
+            StoreLanes(sum, y + j);
+            StoreLanes(difference, y + h + j);
+        }
+    }
+}
+
+DCT_KERNEL void RecombineShortBody(const double* __restrict src, double* __restrict dst,
+                                   std::int32_t n, std::int32_t L)
 {
     const std::int32_t h = L / 2;
     if (L == 2) {
@@ -272,11 +175,52 @@ DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict d
     }
 }
 
+// The lanes after those at p[k], within a run of count values. Past the run's end there is
+// nothing, and p[k] itself stands in: the outputs that would take it are written again after
+// the loop.
+template <typename Lanes>
+DCT_KERNEL void LoadLanesAfter(const double* p, std::int32_t k, std::int32_t count, Lanes& after)
+{
+    LoadLanes(p + (k + kLanes < count ? k + kLanes : k), after);
+}
+
+// Outputs 2j ... 2j + 15 of a block x[0..L-1]: the even ones x[j + k], the odd ones
+// D[j + k] + D[j + k + 1] with D = x + L/2.
+template <typename Lanes>
+DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict dst,
+                              std::int32_t n, std::int32_t L)
+{
+    if (L < 2 * kLanes) {
+        RecombineShortBody(src, dst, n, L);
+        return;
+    }
+    const std::int32_t h = L / 2;
+    for (std::int32_t o = 0; o < n; o += L) {
+        const double* x = src + o;
+        const double* D = x + h;
+        double* y = dst + o;
+        for (std::int32_t j = 0; j < h; j += kLanes) {
+            Lanes even, d, after, next, odd;
+            LoadLanes(x + j, even);
+            LoadLanes(D + j, d);
+            LoadLanesAfter(D, j, h, after);
+            NextLanes(d, after, next);
+            AddLanes(d, next, odd);
+            StoreInterleaved(even, odd, y + 2 * j);
+        }
+        // The last odd output has no neighbour to add: it is taken alone (the lanes had a
+        // stand-in for the neighbour).
+        y[L - 1] = D[h - 1];
+    }
+}
+
 // Two decomposition passes in one sweep: each block of length L is split into its sums and
 // differences, and each of those halves at once into its own, so every value is read and
 // written once for two passes. For m < L/4 the four values x[m], x[L/2-1-m], x[L/2+m] and
 // x[L-1-m] give two sums and two differences of length L, and those give the four outputs of
-// length L/2, each the same operation on the same operands as in the two single passes.
+// length L/2, each the same operation on the same operands as in the two single passes. Eight
+// values of m go side by side; L is 32 or more.
+template <typename Lanes>
 DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restrict dst,
                                  const double* __restrict table,
                                  const double* __restrict half_table, std::int32_t n,
@@ -287,19 +231,28 @@ DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restric
     for (std::int32_t o = 0; o < n; o += L) {
         const double* x = src + o;
         double* y = dst + o;
-        for (std::int32_t m = 0; m < q; ++m) {
-            const double a = x[m];
-            const double b = x[h - 1 - m];
-            const double c = x[h + m];
-            const double e = x[L - 1 - m];
-            const double s_low = a + e;
-            const double s_high = b + c;
-            const double d_low = (a - e) * table[m];
-            const double d_high = (b - c) * table[h - 1 - m];
-            y[m] = s_low + s_high;
-            y[q + m] = (s_low - s_high) * half_table[m];
-            y[h + m] = d_low + d_high;
-            y[h + q + m] = (d_low - d_high) * half_table[m];
+        for (std::int32_t m = 0; m < q; m += kLanes) {
+            Lanes a, b, c, e, t_low, t_high, t_half;
+            LoadLanes(x + m, a);
+            LoadReversedLanes(x + h - kLanes - m, b);
+            LoadLanes(x + h + m, c);
+            LoadReversedLanes(x + L - kLanes - m, e);
+            LoadLanes(table + m, t_low);
+            LoadReversedLanes(table + h - kLanes - m, t_high);
+            LoadLanes(half_table + m, t_half);
+            Lanes s_low, s_high, d_low, d_high, out;
+            AddLanes(a, e, s_low);
+            AddLanes(b, c, s_high);
+            ScaledDifferenceLanes(a, e, t_low, d_low);
+            ScaledDifferenceLanes(b, c, t_high, d_high);
+            AddLanes(s_low, s_high, out);
+            StoreLanes(out, y + m);
+            ScaledDifferenceLanes(s_low, s_high, t_half, out);
+            StoreLanes(out, y + q + m);
+            AddLanes(d_low, d_high, out);
+            StoreLanes(out, y + h + m);
+            ScaledDifferenceLanes(d_low, d_high, t_half, out);
+            StoreLanes(out, y + h + q + m);
         }
     }
 }
@@ -307,7 +260,9 @@ DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restric
 // Two recombination passes in one sweep, lengths L/2 and L: each quarter of a block holds the
 // transform of one quarter's worth of values (EE, ED, DE, DD), and four outputs come from
 // them at a time. The odd value D[2k+1] = DD[k] + DD[k+1] of the half-length pass is formed
-// once and used by both of its neighbours, exactly as the second pass would read it.
+// once and used by both of its neighbours, exactly as the second pass would read it. Eight
+// values of k go side by side; L is 32 or more.
+template <typename Lanes>
 DCT_KERNEL void RecombineTwoBody(const double* __restrict src, double* __restrict dst,
                                  std::int32_t n, std::int32_t L)
 {
@@ -319,15 +274,27 @@ DCT_KERNEL void RecombineTwoBody(const double* __restrict src, double* __restric
         const double* DE = EE + h;
         const double* DD = DE + q;
         double* y = dst + o;
-        for (std::int32_t k = 0; k < q - 1; ++k) {
-            const double d_odd = DD[k] + DD[k + 1];
-            y[4 * k] = EE[k];
-            y[4 * k + 1] = DE[k] + d_odd;
-            y[4 * k + 2] = ED[k] + ED[k + 1];
-            y[4 * k + 3] = d_odd + DE[k + 1];
+        for (std::int32_t k = 0; k < q; k += kLanes) {
+            Lanes ed, de, dd, after, ed_next, de_next, dd_next, d_odd;
+            LoadLanes(ED + k, ed);
+            LoadLanesAfter(ED, k, q, after);
+            NextLanes(ed, after, ed_next);
+            LoadLanes(DE + k, de);
+            LoadLanesAfter(DE, k, q, after);
+            NextLanes(de, after, de_next);
+            LoadLanes(DD + k, dd);
+            LoadLanesAfter(DD, k, q, after);
+            NextLanes(dd, after, dd_next);
+            AddLanes(dd, dd_next, d_odd);
+            Lanes out[4];
+            LoadLanes(EE + k, out[0]);
+            AddLanes(de, d_odd, out[1]);
+            AddLanes(ed, ed_next, out[2]);
+            AddLanes(d_odd, de_next, out[3]);
+            StoreInterleavedFour(out, y + 4 * k);
         }
-        // The last odd values of both half-length blocks, and of the block, are taken alone.
-        y[L - 4] = EE[q - 1];
+        // The last odd values of both half-length blocks, and of the block, are taken alone
+        // (the lanes had stand-ins for their neighbours).
         y[L - 3] = DE[q - 1] + DD[q - 1];
         y[L - 2] = ED[q - 1];
         y[L - 1] = DD[q - 1];
@@ -338,6 +305,7 @@ DCT_KERNEL void RecombineTwoBody(const double* __restrict src, double* __restric
 // every block, the four decomposition passes and three recombination passes run on x and y,
 // which stay in registers, and the eight results go back to their blocks. n is a multiple
 // of 128.
+template <typename Lanes>
 DCT_KERNEL void SixteensBody(const double* __restrict src, double* __restrict dst,
                              const double* __restrict tables, std::int32_t n)
 {
@@ -367,35 +335,36 @@ struct PassSet {
 };
 
 // The passes of one path: each a function compiled with the path's target attribute (TARGET,
-// empty for the baseline) around the body above, and the set of them as kName.
-#define DCT_DEFINE_PATH(Name, TARGET)                                                          \
+// empty for the baseline) around the body above on the path's lanes (NameLanes), and the set
+// of them as kName.
+#define DCT_DEFINE_PATH(Name, TARGET)                                                        \
     TARGET void Decompose##Name(const double* __restrict src, double* __restrict dst,        \
                                 const double* __restrict table, std::int32_t n,              \
                                 std::int32_t L)                                              \
     {                                                                                        \
-        DecomposeBody(src, dst, table, n, L);                                                \
+        DecomposeBody<Name##Lanes>(src, dst, table, n, L);                                   \
     }                                                                                        \
     TARGET void Recombine##Name(const double* __restrict src, double* __restrict dst,        \
                                 std::int32_t n, std::int32_t L)                              \
     {                                                                                        \
-        RecombineBody(src, dst, n, L);                                                       \
+        RecombineBody<Name##Lanes>(src, dst, n, L);                                          \
     }                                                                                        \
     TARGET void DecomposeTwo##Name(const double* __restrict src, double* __restrict dst,     \
                                    const double* __restrict table,                           \
                                    const double* __restrict half_table, std::int32_t n,      \
                                    std::int32_t L)                                           \
     {                                                                                        \
-        DecomposeTwoBody(src, dst, table, half_table, n, L);                                 \
+        DecomposeTwoBody<Name##Lanes>(src, dst, table, half_table, n, L);                    \
     }                                                                                        \
     TARGET void RecombineTwo##Name(const double* __restrict src, double* __restrict dst,     \
                                    std::int32_t n, std::int32_t L)                           \
     {                                                                                        \
-        RecombineTwoBody(src, dst, n, L);                                                    \
+        RecombineTwoBody<Name##Lanes>(src, dst, n, L);                                       \
     }                                                                                        \
     TARGET void Sixteens##Name(const double* __restrict src, double* __restrict dst,         \
                                const double* __restrict tables, std::int32_t n)              \
     {                                                                                        \
-        SixteensBody(src, dst, tables, n);                                                   \
+        SixteensBody<Name##Lanes>(src, dst, tables, n);                                      \
     }                                                                                        \
     constexpr PassSet k##Name = {Decompose##Name, Recombine##Name, DecomposeTwo##Name,       \
                                  RecombineTwo##Name, Sixteens##Name};
@@ -430,11 +399,10 @@ const PassSet& ChosenPasses()
 // All the passes of the blocks of length L in src[0..n-1], down to length 2 and back up; the
 // tables of lengths top, top/2, ..., 2 sit side by side, length L's at tables[top - L]. A
 // region too large for the first-level cache goes one block at a time, so each block's
-// passes stay in the cache its size fits; a block whose halves are still too large has its
-// two longest decomposition passes, and later its two longest recombination passes, done in
-// one sweep each, so it crosses the slower cache half as often. The blocks of 16 go through
-// the register kernel. Every block of one length makes the same number of passes, so all end
-// in the same half: src and dst are swapped when that is dst.
+// passes stay in the cache its size fits. From length 64 on the passes go two to a sweep,
+// and the blocks of 16 go through the register kernel; from a length 4^k the pairs end just
+// above the kernel. Every block of one length makes the same number of passes, so all end in
+// the same half: src and dst are swapped when that is dst.
 void BlocksWith(const PassSet& p, double*& src, double*& dst, const double* tables,
                 std::int32_t top, std::int32_t n, std::int32_t L)
 {
@@ -452,16 +420,16 @@ void BlocksWith(const PassSet& p, double*& src, double*& dst, const double* tabl
             std::swap(src, dst);
         return;
     }
-    if (n == L && L / 2 > kCachedRegion) {
+    if (L == kKernelBlock && n % (kLanes * kKernelBlock) == 0) {
+        p.sixteens(src, dst, tables + (top - L), n);
+        std::swap(src, dst);
+        return;
+    }
+    if (L >= kPairedFrom) {
         p.decompose_two(src, dst, tables + (top - L), tables + (top - L / 2), n, L);
         std::swap(src, dst);
         BlocksWith(p, src, dst, tables, top, n, L / 4);
         p.recombine_two(src, dst, n, L);
-        std::swap(src, dst);
-        return;
-    }
-    if (L == kKernelBlock && n % (kLanes * kKernelBlock) == 0) {
-        p.sixteens(src, dst, tables + (top - L), n);
         std::swap(src, dst);
         return;
     }
@@ -471,6 +439,34 @@ void BlocksWith(const PassSet& p, double*& src, double*& dst, const double* tabl
     if (L > 2) {
         p.recombine(src, dst, n, L);
         std::swap(src, dst);
+    }
+}
+
+// Whether the first two decomposition passes, and the last two recombination passes, share a
+// sweep: when N is a power of 4, so that the lengths below pair up down to the kernel's. (N
+// is a power of two; its one bit is at an even place.)
+bool PairedAtTop(std::int32_t N)
+{
+    return N >= kPairedFrom && (N & 0x55555555) != 0;
+}
+
+// Both stages from values back to values, with scratch's 2N doubles between: length N's
+// table at top_table, the shorter lengths' side by side at tables (length L's at
+// tables[N/2 - L]). The first sweep reads values and the last writes them, so no pass is a
+// copy; top_table may lie in scratch's second half, which the first sweep does not write.
+void StagesWith(const PassSet& p, double* values, double* scratch, const double* top_table,
+                const double* tables, std::int32_t N)
+{
+    double* src = scratch;
+    double* dst = scratch + N;
+    if (PairedAtTop(N)) {
+        p.decompose_two(values, src, top_table, tables, N, N);
+        BlocksWith(p, src, dst, tables, N / 2, N, N / 4);
+        p.recombine_two(src, values, N, N);
+    } else {
+        p.decompose(values, src, top_table, N, N);
+        BlocksWith(p, src, dst, tables, N / 2, N, N / 2);
+        p.recombine(src, values, N, N);
     }
 }
 
@@ -489,15 +485,13 @@ void FastDCTWith(const PassSet& p, double* values, std::int32_t N)
         FillWithNaN(values, N);
         return;
     }
-    // The whole array's decomposition, then every shorter length's, each table made once:
-    // N / 2 entries for the first pass, then N / 2 - 1 for all the others, in the same array.
-    double* src = scratch;
-    double* dst = scratch + N;
-    FillTable(table, N);
-    p.decompose(values, src, table, N, N);
+    // Each table made once: the whole array's N / 2 entries in the second half of the
+    // scratch, until the first sweep has used them, and the N / 2 - 1 of every shorter
+    // length in the table, so that the first sweep can take two lengths at once.
+    double* top_table = scratch + N;
+    FillTable(top_table, N);
     FillLowerTables(table, N / 2);
-    BlocksWith(p, src, dst, table, N / 2, N, N / 2);
-    p.recombine(src, values, N, N);
+    StagesWith(p, values, scratch, top_table, table, N);
     // Only the DC term is scaled. N is a power of two, so 1 / N is exact and a multiplication
     // by it would give the same bits; the division is kept because it is the mean's own
     // operation, the one SlowDCT performs, where at other lengths a reciprocal would not agree.
@@ -602,10 +596,5 @@ void TransformBlocks(double*& src, double*& dst, const double* tables, std::int3
 
 void LeeStages(double* values, double* scratch, const double* tables, std::int32_t N)
 {
-    const PassSet& p = ChosenPasses();
-    double* src = scratch;
-    double* dst = scratch + N;
-    p.decompose(values, src, tables, N, N);
-    BlocksWith(p, src, dst, tables + N / 2, N / 2, N, N / 2);
-    p.recombine(src, values, N, N);
+    StagesWith(ChosenPasses(), values, scratch, tables, tables + N / 2, N);
 }

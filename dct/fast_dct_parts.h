@@ -19,12 +19,12 @@ void DecomposePass(const double* src, double* dst, const double* table, std::int
 // interleaved, adjacent odd terms added, the last one taken alone.
 void RecombinePass(const double* src, double* dst, std::int32_t n, std::int32_t L);
 
-// The decomposition passes of lengths L and L/2 in one sweep over src[0..n-1] (L >= 8), with
+// The decomposition passes of lengths L and L/2 in one sweep over src[0..n-1] (L >= 32), with
 // their tables table[0..L/2-1] and half_table[0..L/4-1]: the same outputs as the two passes.
 void DecomposeTwoPass(const double* src, double* dst, const double* table,
                       const double* half_table, std::int32_t n, std::int32_t L);
 
-// The recombination passes of lengths L/2 and L in one sweep over src[0..n-1] (L >= 8): the
+// The recombination passes of lengths L/2 and L in one sweep over src[0..n-1] (L >= 32): the
 // same outputs as the two passes.
 void RecombineTwoPass(const double* src, double* dst, std::int32_t n, std::int32_t L);
 
