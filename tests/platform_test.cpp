@@ -15,7 +15,7 @@
 #include <thread>
 
 #if defined(__linux__)
-#include <pty.h>
+#include "tests/openpty.h"
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -26,14 +26,7 @@
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
-#if __has_include(<util.h>)
-#include <util.h>
-#else
-// The macOS headers bundled with zig's clang lack util.h; the system library has openpty.
-struct termios;
-struct winsize;
-extern "C" int openpty(int*, int*, char*, struct termios*, struct winsize*);
-#endif
+#include "tests/openpty.h"
 #define DCT_HAVE_PTY 1
 #elif defined(_WIN32)
 #if !defined(NOMINMAX)

@@ -25,11 +25,8 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <pty.h>
-#else
-#include <util.h>
-#endif
+
+#include "tests/openpty.h"
 
 namespace {
 
