@@ -508,11 +508,21 @@ TEST(RunDialogue, FitsEachRedrawToTheWidthItReadsAndLeavesNothingBehind)
     ASSERT_GE(run.progressWrites.size(), 3u) << "too few redraws to see anything";
     TerminalModel terminal;
     std::size_t texts = 0;
+    std::string phase;  // the phase whose line the row holds
     for (const auto& [bytes, columns] : run.progressWrites) {
         SCOPED_TRACE(std::to_string(columns) + " columns: " + bytes);
+        const std::string text = TextOfRedraw(bytes);
+        // Each phase draws on a row of its own: its coefficients follow on the row the line
+        // leaves. (A row that a narrower terminal cut may keep one character of an older text
+        // in its last column, which is never written and so not looked at.)
+        const std::string textPhase = text.substr(0, text.find(" DCT"));
+        if (!text.empty() && textPhase != phase) {
+            if (!phase.empty())
+                terminal = TerminalModel();
+            phase = textPhase;
+        }
         Resize(terminal, columns);
         Feed(terminal, bytes);
-        const std::string text = TextOfRedraw(bytes);
         texts += !text.empty();
         EXPECT_EQ(terminal.wraps, 0);
         ASSERT_EQ(terminal.rows.size(), 1u);
