@@ -47,17 +47,29 @@ struct PhaseSize {
     int repeats;
 };
 
+// How long one SlowDCT call at N takes here: the fastest of three, since a busy machine only
+// ever stretches a call.
+double CallMs(std::int32_t N)
+{
+    std::vector<double> values(static_cast<std::size_t>(N), 1.0);
+    double fastest = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        SlowDCT(values.data(), N);
+        const double ms = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - start).count();
+        fastest = i == 0 ? ms : std::min(fastest, ms);
+    }
+    return fastest;
+}
+
 PhaseSize SizeLasting(double ms)
 {
     // Lengths double from 512 while the next call, four times as long, stays under 500 ms.
     std::int32_t N = 512;
     double callMs = 0;
     for (;; N *= 2) {
-        std::vector<double> values(static_cast<std::size_t>(N), 1.0);
-        const auto start = std::chrono::steady_clock::now();
-        SlowDCT(values.data(), N);
-        callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                           start).count();
+        callMs = CallMs(N);
         if (4 * callMs > 500 || N >= 4096)
             break;
     }
@@ -258,6 +270,27 @@ int FeedWatchingRows(TerminalModel& terminal, const std::string& bytes)
 
 }  // namespace
 
+// Whether any progress text reached the terminal.
+bool LineShown(const TerminalRun& run)
+{
+    return ProgressTexts(run.terminal) > 0;
+}
+
+// Runs a phase of the given size on a terminal until its line shows: the program can run
+// faster than the calls timed for its size, when the machine was busier then, and a phase
+// shorter than the line's delay shows nothing. Each try repeats four times as often, at most
+// three tries.
+TerminalRun RunUntilShown(PhaseSize size, const TerminalOptions& options)
+{
+    TerminalRun run;
+    for (int attempt = 0; attempt < 3; ++attempt, size.repeats *= 4) {
+        run = RunOnTerminal(Answers(size.N, size.repeats), options);
+        if (run.noTerminal || !run.problem.empty() || LineShown(run))
+            break;
+    }
+    return run;
+}
+
 // Results sent to a file while the line is drawn on the terminal: the file gets exactly what
 // it gets with no terminal at all, and the terminal is left blank. The reference run repeats
 // once: a phase prints its last repeat's coefficients, the same for any count of repeats.
@@ -268,7 +301,7 @@ TEST(ProgressOnATerminal, LeavesAResultsFileAsWithoutATerminal)
     ASSERT_EQ(plain.status, 0) << plain.errors;
     TerminalOptions options;
     options.outputToFile = true;
-    const TerminalRun run = RunOnTerminal(Answers(size.N, size.repeats), options);
+    const TerminalRun run = RunUntilShown(size, options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain.output));
@@ -289,7 +322,7 @@ TEST_P(ProgressOnATerminalOfWidth, LeavesTheScreenOfARunWithoutTheLine)
     ASSERT_EQ(plain.status, 0) << plain.errors;
     TerminalOptions options;
     options.columns = columns;
-    const TerminalRun run = RunOnTerminal(Answers(size.N, size.repeats), options);
+    const TerminalRun run = RunUntilShown(size, options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.status, 0);
     TerminalModel terminal;
