@@ -7,18 +7,8 @@ set(CMAKE_SYSTEM_NAME Linux)
 find_program(CMAKE_CXX_COMPILER ${triple}-g++ REQUIRED)
 find_program(CMAKE_C_COMPILER ${triple}-gcc)
 
-# The target's headers and libraries sit beside the compiler, in <prefix>/<triple>, as GCC
-# lays out a cross toolchain; that tree is also what qemu loads the programs' libraries from.
-get_filename_component(compiler_dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
-get_filename_component(DCT_TARGET_ROOT "${compiler_dir}/../${triple}" ABSOLUTE)
-set(CMAKE_FIND_ROOT_PATH "${DCT_TARGET_ROOT}")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# pkg-config would otherwise report the host's packages (FFTW) to a target that cannot link them.
-set(ENV{PKG_CONFIG_LIBDIR} "${DCT_TARGET_ROOT}/lib/pkgconfig")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+# The target's tree, which is also what qemu loads the programs' libraries from.
+include(${CMAKE_CURRENT_LIST_DIR}/cross_target_root.cmake)
 
 # The libraries come from that tree by LD_LIBRARY_PATH too: the loader would otherwise take
 # those the build machine's loader cache lists for the same architecture (Debian's libc6-i386

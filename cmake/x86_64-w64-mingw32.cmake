@@ -10,15 +10,7 @@ find_program(CMAKE_CXX_COMPILER NAMES ${triple}-g++-posix ${triple}-g++ REQUIRED
 find_program(CMAKE_C_COMPILER NAMES ${triple}-gcc-posix ${triple}-gcc)
 find_program(CMAKE_RC_COMPILER ${triple}-windres)
 
-get_filename_component(compiler_dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
-get_filename_component(DCT_TARGET_ROOT "${compiler_dir}/../${triple}" ABSOLUTE)
-set(CMAKE_FIND_ROOT_PATH "${DCT_TARGET_ROOT}")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(ENV{PKG_CONFIG_LIBDIR} "${DCT_TARGET_ROOT}/lib/pkgconfig")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+include(${CMAKE_CURRENT_LIST_DIR}/cross_target_root.cmake)
 
 # Debian installs Wine's 64-bit loader off the search path, in <prefix>/lib/wine of the same
 # prefix as the cross compiler; DCT_WINE names another.
