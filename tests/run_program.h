@@ -3,6 +3,7 @@
 #define TESTS_RUN_PROGRAM_H
 
 #include <string>
+#include <vector>
 
 struct ProgramRun {
     std::string output;   // everything written to standard output (when collected)
@@ -32,6 +33,12 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
 // The same with default options, limiting the child's address space when the limit is nonzero.
 ProgramRun RunProgram(const std::string& path, const std::string& input,
                       unsigned long long addressSpaceBytes = 0);
+
+#if !defined(_WIN32)
+// In a cross build, the words of the command that runs one of the target's programs here (the
+// emulator and its options), to go before the program's path; none when it runs directly.
+std::vector<std::string> EmulatorWords();
+#endif
 
 // The time varies from run to run: each "Time of computing: <number> s." becomes "<t>".
 std::string MaskTimes(std::string text);

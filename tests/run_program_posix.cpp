@@ -24,22 +24,6 @@ const char kEmulator[] = DCT_EMULATOR;
 const char kEmulator[] = "";
 #endif
 
-std::vector<std::string> EmulatorWords()
-{
-    std::vector<std::string> words;
-    std::string word;
-    for (const char* c = kEmulator; *c != '\0'; ++c) {
-        if (*c != '|') {
-            word += *c;
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    if (!word.empty())
-        words.push_back(word);
-    return words;
-}
 
 // A child that fails before exec reports it on its standard error and exits with 127, as a
 // shell does for a command it cannot run.
@@ -113,6 +97,23 @@ void Drain(int outFd, int errFd, ProgramRun& run)
 }
 
 }  // namespace
+
+std::vector<std::string> EmulatorWords()
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = kEmulator; *c != '\0'; ++c) {
+        if (*c != '|') {
+            word += *c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
 
 ProgramRun RunProgram(const std::string& path, const std::string& input,
                       const ProgramOptions& options)

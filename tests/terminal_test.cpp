@@ -30,14 +30,6 @@
 
 namespace {
 
-// In a cross build, the command that runs one of the target's programs here, its words
-// separated by '|'; empty when the program runs directly.
-#ifdef DCT_EMULATOR
-const char kEmulator[] = DCT_EMULATOR;
-#else
-const char kEmulator[] = "";
-#endif
-
 // The size of a run's direct phase: a length whose call takes a good part of a second here,
 // so a few repeats keep the line on the screen for seconds and its count short, and the
 // repeats that fill the time asked for. Timed from calls in this process, which runs as fast
@@ -136,19 +128,7 @@ std::string ReadAll(int fd)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    std::vector<std::string> words;
-    std::string word;
-    for (const char* c = kEmulator;; ++c) {
-        if (*c != '|' && *c != '\0') {
-            word += *c;
-            continue;
-        }
-        if (!word.empty())
-            words.push_back(word);
-        word.clear();
-        if (*c == '\0')
-            break;
-    }
+    std::vector<std::string> words = EmulatorWords();
     words.push_back(DCT_BENCHMARK_PATH);
     std::vector<char*> argv;
     for (std::string& w : words)
