@@ -54,13 +54,8 @@ endif()
 # for another C library (FFTW, OpenCV, Google Benchmark and pocketfft are left out). GoogleTest
 # is built from its source tree, which is looked for outside this root.
 get_filename_component(zig_dir "${DCT_ZIG}" DIRECTORY)
-set(CMAKE_FIND_ROOT_PATH "${zig_dir}/lib/libc")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(ENV{PKG_CONFIG_LIBDIR} "${zig_dir}/lib/libc/pkgconfig")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+set(DCT_TARGET_ROOT "${zig_dir}/lib/libc")
+include(${CMAKE_CURRENT_LIST_DIR}/cross_target_root.cmake)
 
 # zig's compiler runtime has no __cpu_model, which the x86-64 processor query links against:
 # FastDCT is built with its baseline path alone (the same bits as every other path).
