@@ -1,6 +1,8 @@
 // The real program inside a memory cgroup of 1 GiB: arrays the machine could hold but the
 // cgroup cannot are refused before they are touched, where the kernel would otherwise kill the
 // process part way through the ramp. Needs root and a writable memory cgroup hierarchy.
+#include "temporary_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,7 +114,7 @@ struct CgroupRun {
 CgroupRun RunInside(const std::string& dir, const std::string& answers)
 {
     CgroupRun run;
-    std::FILE* input = std::tmpfile();
+    std::FILE* input = TemporaryStream();
     int out[2];
     if (input == nullptr || pipe(out) != 0)
         return run;

@@ -2,6 +2,7 @@
 // operator new and delete, so it sees every request the dialogue makes and every release.
 #include "driver/dialogue.h"
 #include "driver/platform.h"
+#include "temporary_file.h"
 
 #include <gtest/gtest.h>
 
@@ -59,17 +60,9 @@ int TimesReleased(const void* pointer)
 // the cause said, when no temporary file can be made or written.
 std::FILE* InputOf(const std::string& input)
 {
-    std::FILE* in = std::tmpfile();
-    if (in == nullptr) {
-        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
-        return nullptr;
-    }
-    if (std::fwrite(input.data(), 1, input.size(), in) != input.size() || std::fflush(in) != 0) {
-        ADD_FAILURE() << "cannot write the temporary file: " << std::strerror(errno);
-        std::fclose(in);
-        return nullptr;
-    }
-    std::rewind(in);
+    std::FILE* in = StreamHolding(input);
+    if (in == nullptr)
+        ADD_FAILURE() << "no temporary file holding the input: " << std::strerror(errno);
     return in;
 }
 
@@ -94,7 +87,7 @@ Dialogue RunInMemory(const std::string& input, DialogueMemory& memory)
     std::FILE* in = InputOf(input);
     if (in == nullptr)
         return dialogue;
-    std::FILE* out = std::tmpfile();
+    std::FILE* out = TemporaryStream();
     if (out == nullptr) {
         ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
         std::fclose(in);

@@ -1,5 +1,6 @@
 // Reading and checking the answers: ParseDigits, IsPowerOfTwo, ReadAnswer, WaitForKey.
 #include "driver/input.h"
+#include "temporary_file.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,9 @@ namespace {
 // the cause said, when no temporary file can be made or written.
 std::FILE* StreamOf(const std::string& text)
 {
-    std::FILE* stream = std::tmpfile();
-    if (stream == nullptr) {
-        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
-        return nullptr;
-    }
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() ||
-        std::fflush(stream) != 0) {
-        ADD_FAILURE() << "cannot write the temporary file: " << std::strerror(errno);
-        std::fclose(stream);
-        return nullptr;
-    }
-    std::rewind(stream);
+    std::FILE* stream = StreamHolding(text);
+    if (stream == nullptr)
+        ADD_FAILURE() << "no temporary file holding the text: " << std::strerror(errno);
     return stream;
 }
 

@@ -23,6 +23,7 @@
 
 #include "address_sanitizer.h"
 #include "run_program.h"
+#include "temporary_file.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ NamespaceRun RunWithNothingReadable(const std::string& input, rlim_t addressSpac
 {
     NamespaceRun run;
     int outPipe[2];
-    std::FILE* in = std::tmpfile();
+    std::FILE* in = TemporaryStream();
     if (in == nullptr || pipe(outPipe) != 0)
         return run;
     std::fputs(input.c_str(), in);

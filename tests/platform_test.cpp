@@ -1,6 +1,7 @@
 // The millisecond tick, the elapsed-time arithmetic, the memory check, the terminal test and
 // width, and the significant-digit number text.
 #include "driver/platform.h"
+#include "temporary_file.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ TEST(MemoryCanHold, RefusesWhatNoMachineHolds)
 // pipe in place of the console must say no.
 TEST(IsTerminal, TellsATerminalFromAFileAndAPipe)
 {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = TemporaryStream();
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(IsTerminal(file));
     std::fclose(file);
@@ -210,7 +211,7 @@ TEST(IsTerminal, TellsATerminalFromAFileAndAPipe)
 // that tells none (a file, a terminal that never said) counts as 80 columns.
 TEST(TerminalColumns, ReadsTheWidthAsItIsNowAnd80WhenUntold)
 {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = TemporaryStream();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(TerminalColumns(file), 80);
     std::fclose(file);

@@ -1,6 +1,7 @@
 // The process runner on POSIX systems: fork, the child's descriptors set up as asked, exec,
 // and both output pipes drained together until the child closes them.
 #include "run_program.h"
+#include "temporary_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,7 +51,7 @@ void Place(int fd, int target, const char* what)
 // never leave a writer blocked on a full pipe.
 int InputFile(const std::string& input)
 {
-    FILE* file = std::tmpfile();
+    FILE* file = TemporaryStream();
     if (file == nullptr)
         return -1;
     const bool written = std::fwrite(input.data(), 1, input.size(), file) == input.size() &&

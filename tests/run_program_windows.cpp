@@ -1,6 +1,7 @@
 // The process runner on Windows: CreateProcess with the child's standard handles set up as
 // asked, both output pipes drained at once (one on a thread of its own), then the exit code.
 #include "run_program.h"
+#include "temporary_file.h"
 
 #include <thread>
 
@@ -32,15 +33,7 @@ void CloseIfOpen(HANDLE& handle)
 // early can never leave a writer blocked on a full pipe.
 HANDLE InputFile(const std::string& input)
 {
-    char directory[MAX_PATH + 1];
-    char path[MAX_PATH + 1];
-    if (GetTempPathA(sizeof directory, directory) == 0 ||
-        GetTempFileNameA(directory, "dct", 0, path) == 0)
-        return INVALID_HANDLE_VALUE;
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                              nullptr);
+    HANDLE file = TemporaryFileHandle();
     if (file == INVALID_HANDLE_VALUE)
         return file;
     DWORD written = 0;

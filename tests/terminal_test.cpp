@@ -11,6 +11,7 @@
 
 #include "dct/dct.h"
 #include "run_program.h"
+#include "temporary_file.h"
 #include "terminal_model.h"
 
 #if defined(__linux__) || defined(__APPLE__)
@@ -92,7 +93,7 @@ struct TerminalOptions {
 // A temporary file holding text, open for reading from its start; -1 when none can be made.
 int FileHolding(const std::string& text)
 {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = TemporaryStream();
     if (file == nullptr)
         return -1;
     const bool written =
