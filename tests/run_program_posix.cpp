@@ -47,22 +47,6 @@ void Place(int fd, int target, const char* what)
     close(fd);
 }
 
-// The input goes through an unlinked temporary file, so a child that stops reading early can
-// never leave a writer blocked on a full pipe.
-int InputFile(const std::string& input)
-{
-    FILE* file = TemporaryStream();
-    if (file == nullptr)
-        return -1;
-    const bool written = std::fwrite(input.data(), 1, input.size(), file) == input.size() &&
-                         std::fflush(file) == 0;
-    const int fd = written ? dup(fileno(file)) : -1;
-    std::fclose(file);
-    if (fd >= 0)
-        lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
 void CloseIfOpen(int& fd)
 {
     if (fd >= 0)
@@ -133,8 +117,10 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
     argv.push_back(nullptr);
 
     int inFd = -1;
+    // The input goes through an unlinked temporary file, so a child that stops reading early
+    // can never leave a writer blocked on a full pipe.
     if (!options.closeStdin && options.stdinPath == nullptr)
-        inFd = InputFile(input);
+        inFd = DescriptorHolding(input);
     else if (!options.closeStdin)
         inFd = open(options.stdinPath, O_RDONLY);
     if (!options.closeStdin && inFd < 0) {

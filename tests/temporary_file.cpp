@@ -58,9 +58,24 @@ std::FILE* TemporaryStream()
     return stream;
 }
 #else
+#include <unistd.h>
+
 std::FILE* TemporaryStream()
 {
     return std::tmpfile();
+}
+
+int DescriptorHolding(const std::string& text)
+{
+    std::FILE* stream = StreamHolding(text);
+    if (stream == nullptr)
+        return -1;
+    // The copy shares the stream's offset, which StreamHolding left at the start.
+    const int fd = dup(fileno(stream));
+    const int cause = errno;
+    std::fclose(stream);
+    errno = cause;
+    return fd;
 }
 #endif
 

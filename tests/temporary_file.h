@@ -14,8 +14,12 @@ std::FILE* TemporaryStream();
 // none can be made or written.
 std::FILE* StreamHolding(const std::string& text);
 
-#if defined(_WIN32)
-// The same as a Windows HANDLE (INVALID_HANDLE_VALUE when none can be made), not inheritable.
+#if !defined(_WIN32)
+// The same as a file descriptor of its own, open for reading from the start; -1, with errno
+// set, when none can be made or written.
+int DescriptorHolding(const std::string& text);
+#else
+// An empty temporary file as a Windows HANDLE (INVALID_HANDLE_VALUE when none can be made), not inheritable.
 void* TemporaryFileHandle();
 #endif
 

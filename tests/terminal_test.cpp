@@ -90,21 +90,6 @@ struct TerminalOptions {
     int interruption = 0;       // sent once a progress text shows; SIGINT as a typed Ctrl-C
 };
 
-// A temporary file holding text, open for reading from its start; -1 when none can be made.
-int FileHolding(const std::string& text)
-{
-    std::FILE* file = TemporaryStream();
-    if (file == nullptr)
-        return -1;
-    const bool written =
-        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    const int fd = written ? dup(fileno(file)) : -1;
-    std::fclose(file);
-    if (fd >= 0)
-        lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
 std::string ReadAll(int fd)
 {
     std::string text;
@@ -154,8 +139,8 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
         run.problem = std::string("no pseudo-terminal can be opened here: ") + std::strerror(errno);
         return run;
     }
-    const int in = FileHolding(input);
-    const int file = options.outputToFile ? FileHolding("") : -1;
+    const int in = DescriptorHolding(input);
+    const int file = options.outputToFile ? DescriptorHolding("") : -1;
     const pid_t child = in < 0 || (options.outputToFile && file < 0) ? -1 : fork();
     if (child == 0)
         StartOnTerminal(terminal, in, options.outputToFile ? file : terminal);
