@@ -10,7 +10,7 @@
 #include "bench/plain_fast_dct.h"
 #include "bench/scaling_rows.h"
 #include "dct/dct.h"
-#include "dct/fast_dct_parts.h"
+#include "dct/fast_dct_internals.h"
 #ifdef DCT_HAVE_FFTW
 #include "bench/fftw_dct.h"
 #endif

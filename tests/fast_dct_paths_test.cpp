@@ -4,7 +4,7 @@
 //
 // The default run takes every length up to 2^18 with a few seeds; DCT_LONG_TESTS=1 in the
 // environment takes every length up to 2^22 with many more.
-#include "dct/fast_dct_paths.h"
+#include "dct/fast_dct_internals.h"
 
 #include <gtest/gtest.h>
 
