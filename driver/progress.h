@@ -10,9 +10,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "dct/dct.h"
 #include "driver/platform.h"
-
-using Transform = void (*)(double* values, std::int32_t N);
 
 // How a transform's cost grows with N, up to a constant factor.
 using CostGrowth = double (*)(double N);

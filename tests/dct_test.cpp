@@ -15,8 +15,6 @@
 
 namespace {
 
-using Transform = void (*)(double*, std::int32_t);
-
 struct Method {
     const char* name;
     Transform transform;

@@ -26,8 +26,6 @@
 
 namespace {
 
-using Transform = void (*)(double*, std::int32_t);
-
 // Inputs drawn from the raw 64-bit engine output, whose sequence the C++ standard fixes, so
 // every standard library produces the same inputs (a distribution object would not).
 double UnitFromBits(std::uint64_t bits)
