@@ -37,7 +37,7 @@ const Case& CaseFor(std::int32_t N)
         c.input.resize(static_cast<std::size_t>(N));
         c.reference.resize(c.input.size());
         UniformInput(c.input.data(), N, kSeed);
-        ReferenceDCT(c.input.data(), N, c.reference.data());
+        LongDoubleLeeDCT(c.input.data(), N, c.reference.data());
     }
     return c;
 }

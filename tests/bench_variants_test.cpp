@@ -142,7 +142,7 @@ TEST(KeptTableDCT, AgreesWithTheReferenceAtLargeLengths)
         SCOPED_TRACE("N = " + std::to_string(N));
         std::vector<double> X = RandomInput(N);
         std::vector<long double> reference(X.size());
-        ReferenceDCT(X.data(), N, reference.data());
+        LongDoubleLeeDCT(X.data(), N, reference.data());
         KeptTable kept;
         ASSERT_TRUE(MakeKeptTable(N, &kept));
         KeptTableDCT(kept, X.data());
@@ -153,15 +153,15 @@ TEST(KeptTableDCT, AgreesWithTheReferenceAtLargeLengths)
 }
 
 // Small lengths only: the direct long double sum is O(N^2).
-TEST(ReferenceDCT, MatchesTheDirectLongDoubleSum)
+TEST(LongDoubleLeeDCT, MatchesTheDirectLongDoubleSum)
 {
     for (std::int32_t N : {2, 4, 8, 16, 32, 64, 128, 256, 1024}) {
         SCOPED_TRACE("N = " + std::to_string(N));
         std::vector<double> x = RandomInput(N);
         std::vector<long double> fast(x.size());
         std::vector<long double> direct(x.size());
-        ReferenceDCT(x.data(), N, fast.data());
-        DirectReferenceDCT(x.data(), N, direct.data());
+        LongDoubleLeeDCT(x.data(), N, fast.data());
+        LongDoubleDirectDCT(x.data(), N, direct.data());
         long double error = 0;
         long double norm = 0;
         for (std::int32_t k = 0; k < N; ++k) {

@@ -18,6 +18,7 @@
 
 #include "bench/plain_fast_dct.h"
 #include "dct/dct.h"
+#include "dct_inputs.h"
 
 namespace {
 
@@ -25,27 +26,6 @@ bool LongRun()
 {
     const char* value = std::getenv("DCT_LONG_TESTS");
     return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
-double UnitFromBits(std::uint64_t bits)
-{
-    return static_cast<double>(bits >> 11) * 0x1p-53;  // [0, 1), exact
-}
-
-void Uniform(std::mt19937_64& engine, std::vector<double>& x)
-{
-    for (double& v : x)
-        v = UnitFromBits(engine()) - 0.5;
-}
-
-// Signs and exponents from 2^-200 to 2^200: every sum and product rounds at a different place.
-void WideExponents(std::mt19937_64& engine, std::vector<double>& x)
-{
-    for (double& v : x) {
-        const std::uint64_t bits = engine();
-        const double sign = (bits >> 63) != 0 ? -1.0 : 1.0;
-        v = sign * std::ldexp(1.0 + UnitFromBits(engine()), static_cast<int>(bits % 401) - 200);
-    }
 }
 
 // Zeros of both signs, subnormals and ordinary values mixed: a butterfly that computes
