@@ -1,6 +1,6 @@
 // FastDCT on each processor path it is built for, forced in turn, against the plain scalar
 // transcription: bit for bit, on random inputs of every power of two, far enough for the
-// depth-first blocks (from N = 2048) and the two-pass sweeps (from N = 8192) to run.
+// depth-first blocks (from N = 2048) and the two-pass sweeps (from N = 64) to run.
 //
 // The default run takes every length up to 2^18 with a few seeds; DCT_LONG_TESTS=1 in the
 // environment takes every length up to 2^22 with many more.
