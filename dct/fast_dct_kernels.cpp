@@ -8,7 +8,7 @@
 // multiply-add, so every path gives the bits of the plain scalar loops.
 #include <cstdint>
 
-#include "dct/common.h"
+#include "dct/common.h"  // its pragma: no fused multiply-add here, whatever the flags
 #include "dct/fast_dct_lanes.h"
 #include "dct/fast_dct_passes.h"
 
