@@ -2,6 +2,7 @@
 #include "bench/opencv_dct.h"
 
 #include <cmath>
+#include <string>
 
 #include <opencv2/core.hpp>
 
@@ -18,4 +19,11 @@ void OpencvDCT(double* values, std::int32_t N)
     values[0] = values[0] / dc;
     for (std::int32_t k = 1; k < N; ++k)
         values[k] = values[k] * ac;
+}
+
+const char* OpencvVersion()
+{
+    // The library's own answer: the one linked, which may be newer than the headers.
+    static const std::string version = cv::getVersionString();
+    return version.c_str();
 }
