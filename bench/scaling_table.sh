@@ -18,7 +18,9 @@ awk -F, -v which="$part" '
     name = $1; gsub(/"/, "", name)
     if (name ~ /_(mean|stddev|cv)$/) next
     sub(/_median$/, "", name); sub(/\/(real_time|iterations:1)$/, "", name)
-    n = split(name, part, "/"); N = part[n]; lengths[N] = 1
+    n = split(name, part, "/"); N = part[n]
+    if (N !~ /^[0-9]+$/) next  # a row of no length (the empty loop) is in no table
+    lengths[N] = 1
     if (part[1] == "Accuracy") error[part[2], N] = $column["rel_l2_error"]
     else time[part[1], N] = $column["ns_per_call"] / 1000
   }
