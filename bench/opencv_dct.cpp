@@ -2,7 +2,7 @@
 #include "bench/opencv_dct.h"
 
 #include <cmath>
-#include <string>
+#include <cstdio>
 
 #include <opencv2/core.hpp>
 
@@ -23,7 +23,11 @@ void OpencvDCT(double* values, std::int32_t N)
 
 const char* OpencvVersion()
 {
-    // The library's own answer: the one linked, which may be newer than the headers.
-    static const std::string version = cv::getVersionString();
-    return version.c_str();
+    // The library's own numbers, those of the one linked, which may be newer than its headers;
+    // as numbers, since its version string is a std::string of the C++ library OpenCV was
+    // built with, which a build against another (libc++) cannot take.
+    static char version[48];
+    std::snprintf(version, sizeof version, "%d.%d.%d", cv::getVersionMajor(),
+                  cv::getVersionMinor(), cv::getVersionRevision());
+    return version;
 }
