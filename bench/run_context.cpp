@@ -70,6 +70,31 @@ std::string ProcessorModel()
     std::snprintf(numbers, sizeof numbers, "family %u, model %u", family, model);
     return name.empty() ? numbers : name + " (" + numbers + ")";
 }
+
+// The hypervisor a guest runs under, by the signature of leaf 0x40000000, when leaf 1 says
+// there is one (bit 31 of ECX); "none" on bare metal.
+std::string Hypervisor()
+{
+    unsigned words[4] = {};
+    Cpuid(1, words);
+    if ((words[2] & 0x80000000u) == 0)
+        return "none";
+    Cpuid(0x40000000u, words);
+    char signature[13] = {};
+    std::memcpy(signature, &words[1], 4);
+    std::memcpy(signature + 4, &words[2], 4);
+    std::memcpy(signature + 8, &words[3], 4);
+    const struct {
+        const char* signature;
+        const char* name;
+    } known[] = {{"KVMKVMKVM", "KVM"}, {"Microsoft Hv", "Hyper-V"}, {"VMwareVMware", "VMware"},
+                 {"XenVMMXenVMM", "Xen"}, {"TCGTCGTCGTCG", "QEMU"}, {"bhyve bhyve ", "bhyve"}};
+    for (const auto& k : known) {
+        if (std::strcmp(signature, k.signature) == 0)
+            return k.name;
+    }
+    return signature[0] != '\0' ? signature : "unknown";
+}
 #else
 // Where there is no CPUID, the name a Linux kernel shows, where it shows one.
 std::string ProcessorModel()
@@ -92,6 +117,11 @@ std::string ProcessorModel()
     }
     std::fclose(file);
     return name;
+}
+
+std::string Hypervisor()
+{
+    return "unknown";
 }
 #endif
 
@@ -125,6 +155,7 @@ std::string CLibrary()
 void AddRunContext()
 {
     benchmark::AddCustomContext("processor", ProcessorModel());
+    benchmark::AddCustomContext("hypervisor", Hypervisor());
     benchmark::AddCustomContext("fastdct_path", PathName(ChosenFastPath()));
     benchmark::AddCustomContext("compiler", DCT_COMPILER);
     benchmark::AddCustomContext("c_library", CLibrary());

@@ -3,9 +3,9 @@
 #ifndef BENCH_RUN_CONTEXT_H
 #define BENCH_RUN_CONTEXT_H
 
-// Adds to the report's context: the processor, the path FastDCT takes on it, the compiler, the
-// C library, the build type, the version of each library compared, and the source commit.
-// Called before the rows run.
+// Adds to the report's context: the processor, the hypervisor it runs under, the path FastDCT
+// takes on it, the compiler, the C library, the build type, the version of each library
+// compared, and the source commit. Called before the rows run.
 void AddRunContext();
 
 #endif

@@ -18,6 +18,8 @@ esac
 awk -F, -v which="$part" -v csv="$csv" '
   # The context dct_scaling writes above the rows: the date first, then "key: value" lines.
   !header && !date && /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T/ { date = substr($0, 1, 10); next }
+  !header && /^Run on \([0-9]+ X [0-9.]+ MHz CPU s?\)/ {
+    split($0, word, /[( ]/); cores = word[4]; ghz = sprintf("%.1f", word[6] / 1000); next }
   !header && /^[a-z_]+: / { key = $0; sub(/: .*/, "", key); value = $0; sub(/^[a-z_]+: /, "", value)
                             context[key] = value; next }
   /^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); column[$i] = i }; header = 1; next }
@@ -56,15 +58,20 @@ awk -F, -v which="$part" -v csv="$csv" '
     if (which == "runs") runs()
     if (which == "machine") print machine()
   }
+  # The machine: its processors, and the hypervisor where it is a guest.
+  function host() {
+    return (cores ? "a " cores "-core " : "") context["processor"] (ghz ? " at " ghz " GHz" : "") \
+      (context["hypervisor"] != "none" ? ", a " context["hypervisor"] " guest" : "")
+  }
   # One sentence naming what decided the figures, every part of it from the run itself.
   function machine(   i, keys, missing) {
-    split("processor fastdct_path compiler build_type c_library fftw opencv pocketfft source_commit", keys, " ")
+    split("processor hypervisor fastdct_path compiler build_type c_library fftw opencv pocketfft source_commit", keys, " ")
     for (i = 1; i in keys; i++) if (!(keys[i] in context)) missing = missing " " keys[i]
     if (missing != "") {
       print "bench/scaling_table.sh: " csv " names no" missing " (a run of an older dct_scaling?)" > "/dev/stderr"
       exit 1
     }
-    return "Measured on " date " on " context["processor"] ", `FastDCT` taking its " \
+    return "Measured on " date " on " host() ", `FastDCT` taking its " \
       context["fastdct_path"] " path; built by " context["compiler"] " (" context["build_type"] \
       "), " context["c_library"] "; FFTW " context["fftw"] ", OpenCV " context["opencv"] \
       ", pocketfft " context["pocketfft"] "; the sources at commit `" context["source_commit"] "`."
@@ -83,6 +90,7 @@ awk -F, -v which="$part" -v csv="$csv" '
   # its longest measured length extrapolated by N^2, the rule its measured doublings follow.
   function runs(   N, largest, slow, low, high, r, marked) {
     for (N = 2; N <= 1048576; N *= 2) if (("SlowDCT" SUBSEP N) in time) largest = N
+    machine()  # the context is all there
     if (!largest || !(("FastDCT" SUBSEP 65536) in time)) {
       print "bench/scaling_table.sh: " csv " lacks the SlowDCT or FastDCT rows" > "/dev/stderr"
       exit 1
@@ -103,10 +111,11 @@ awk -F, -v which="$part" -v csv="$csv" '
     }
     print ""
     if (marked)
-      printf "≈: extrapolated. `SlowDCT` is timed up to N = %d; each doubling of N makes it four " \
-        "times as long (measured: %.1f to %.1f times from N = 256 to %d).\n", largest, low, high, largest
-    print ""
-    print machine()
+      printf "≈: `SlowDCT` is timed up to N = %d, and beyond it four times as long per doubling " \
+        "of N (%.1f to %.1f times from N = 256 to %d). ", largest, low, high, largest
+    print "On " host() ", `FastDCT` on its " context["fastdct_path"] " path, " \
+      context["compiler"] " " context["build_type"] ", commit `" context["source_commit"] "`, " \
+      date " ([docs/scaling.csv](docs/scaling.csv))."
   }
   function timing(N, marked) {
     print "| N | SlowDCT µs | FastDCT µs | plain µs | Fast/plain | table µs | stages µs | scratch µs | kept-table µs | FFTW µs | OpenCV µs | pocketfft µs | kept/FFTW | Fast/FFTW | OpenCV/FFTW | pocketfft/FFTW |"
