@@ -3,6 +3,7 @@
 # every build; the header is rewritten only when its text changes, so nothing is rebuilt
 # for nothing.
 #   cmake -DSOURCE_DIR=DIR -DOUTPUT=FILE -P bench/source_commit.cmake
+#   cmake -DSOURCE_DIR=DIR -P bench/source_commit.cmake      (prints it instead)
 set(commit "unknown")
 find_package(Git QUIET)
 if(GIT_FOUND)
@@ -18,6 +19,11 @@ if(GIT_FOUND)
       string(APPEND commit " with uncommitted changes")
     endif()
   endif()
+endif()
+if(NOT OUTPUT)
+  # Asked for the commit alone, for a record of something else made from these sources.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${commit}")
+  return()
 endif()
 file(WRITE "${OUTPUT}.new" "// Made by bench/source_commit.cmake at build time.\n"
            "#define DCT_SOURCE_COMMIT \"${commit}\"\n")
