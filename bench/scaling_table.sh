@@ -58,14 +58,15 @@ awk -F, -v which="$part" -v csv="$csv" '
     if (which == "runs") runs()
     if (which == "machine") print machine()
   }
-  # The machine: its processors, and the hypervisor where it is a guest.
+  # The machine: its processors, and the hypervisor where it is a guest (a run of a
+  # dct_scaling that did not look for one says nothing of it).
   function host() {
     return (cores ? "a " cores "-core " : "") context["processor"] (ghz ? " at " ghz " GHz" : "") \
-      (context["hypervisor"] != "none" ? ", a " context["hypervisor"] " guest" : "")
+      (context["hypervisor"] != "" && context["hypervisor"] != "none" ? ", a " context["hypervisor"] " guest" : "")
   }
   # One sentence naming what decided the figures, every part of it from the run itself.
   function machine(   i, keys, missing) {
-    split("processor hypervisor fastdct_path compiler build_type c_library fftw opencv pocketfft source_commit", keys, " ")
+    split("processor fastdct_path compiler build_type c_library fftw opencv pocketfft source_commit", keys, " ")
     for (i = 1; i in keys; i++) if (!(keys[i] in context)) missing = missing " " keys[i]
     if (missing != "") {
       print "bench/scaling_table.sh: " csv " names no" missing " (a run of an older dct_scaling?)" > "/dev/stderr"
