@@ -112,8 +112,8 @@ awk -F, -v which="$part" -v csv="$csv" '
     }
     print ""
     if (marked)
-      printf "≈: `SlowDCT` is timed up to N = %d, and beyond it four times as long per doubling " \
-        "of N (%.1f to %.1f times from N = 256 to %d). ", largest, low, high, largest
+      printf "≈: extrapolated from N = %d, four times as long per doubling (measured: %.1f to " \
+        "%.1f times from N = 256 up). ", largest, low, high
     print "On " host() ", `FastDCT` on its " context["fastdct_path"] " path, " \
       context["compiler"] " " context["build_type"] ", commit `" context["source_commit"] "`, " \
       date " ([docs/scaling.csv](docs/scaling.csv))."
