@@ -165,6 +165,17 @@ void TimeScratchAlone(benchmark::State& state)
     }
 }
 
+// The timing loop alone: an iteration that does nothing but keep its count alive, so the
+// compiler cannot drop the loop. It is what the loop itself adds to every row's time per call.
+void TimeEmptyLoop(benchmark::State& state)
+{
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        ++count;
+        benchmark::DoNotOptimize(count);
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* row, std::int32_t largest)
 {
     row->RangeMultiplier(2)->Range(2, largest)->UseRealTime();
@@ -196,4 +207,5 @@ void RegisterTimingRows()
     Sizes(benchmark::RegisterBenchmark("FastDCT_TableAlone", TimeTableAlone), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("FastDCT_StagesAlone", TimeStagesAlone), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("FastDCT_ScratchAlone", TimeScratchAlone), kLargestFast);
+    benchmark::RegisterBenchmark("EmptyLoop", TimeEmptyLoop)->UseRealTime();
 }

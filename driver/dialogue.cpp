@@ -99,13 +99,12 @@ int Close(const Console& console, const char* message, int status)
 // doubles of scratch) must fit what the process can get: a system that overcommits would
 // grant the arrays and stop the process later, when the ramp or a transform touches them,
 // and a 32-bit process could lack the free addresses for the scratch after the whole direct
-// phase. The blocks, largest first: FastDCT's 2 N doubles of scratch, the three arrays, its
-// table of N / 2 (SlowDCT's N doubles come and go before, where the scratch will lie).
+// phase.
 bool AcquireArrays(DialogueMemory& memory, std::int32_t N)
 {
-    const std::uint64_t array = sizeof(double) * std::uint64_t(N);
-    const std::uint64_t peak[] = {2 * array, array, array, array, array / 2};
-    if (!MemoryCanHoldBlocks(peak, 5))
+    std::uint64_t peak[kPeakBlocks];
+    PeakBlocks(N, peak);
+    if (!MemoryCanHoldBlocks(peak, kPeakBlocks))
         return false;
     memory.LinearArray = new (std::nothrow) double[N];
     if (memory.LinearArray != nullptr)
@@ -268,4 +267,12 @@ void ReleaseDialogueMemory(DialogueMemory& memory)
     delete[] memory.SlowArray;
     delete[] memory.FastArray;
     memory = DialogueMemory();
+}
+
+void PeakBlocks(std::int32_t N, std::uint64_t* blocks)
+{
+    const std::uint64_t array = sizeof(double) * std::uint64_t(N);
+    const std::uint64_t peak[kPeakBlocks] = {2 * array, array, array, array, array / 2};
+    for (int i = 0; i < kPeakBlocks; ++i)
+        blocks[i] = peak[i];
 }

@@ -38,4 +38,10 @@ int RunDialogue(std::FILE* in, std::FILE* out, DialogueMemory& memory,
 
 void ReleaseDialogueMemory(DialogueMemory& memory);
 
+// The blocks a run at N holds at its peak, in bytes, largest first, as the memory check asks
+// for them: FastDCT's scratch of 2 N doubles, the three arrays, FastDCT's table of N / 2
+// doubles. (SlowDCT's N doubles come and go before, where the scratch will lie.)
+constexpr int kPeakBlocks = 5;
+void PeakBlocks(std::int32_t N, std::uint64_t* blocks);
+
 #endif

@@ -308,6 +308,23 @@ TEST_F(RatioReporterTest, ReleasesRowsWhoseFftwRowNeverCameWithoutARatio)
     EXPECT_NEAR(Counter(collected.groups[0][0], "ns_per_call"), 600, 1e-9);
 }
 
+// The empty loop has no length: its time per call is reported, and its per-length counters
+// are the same NaN as any other row's counter it does not measure, never a "-nan" that the
+// table scripts would not know.
+TEST_F(RatioReporterTest, GivesARowWithoutALengthItsTimeAndNoRate)
+{
+    reporter.ReportRuns({TimingRun("EmptyLoop", "", 0.42)});
+    reporter.Finalize();
+    ASSERT_EQ(collected.groups.size(), 1u);
+    const BenchRun& row = collected.groups[0][0];
+    EXPECT_NEAR(Counter(row, "ns_per_call"), 0.42, 1e-12);
+    for (const char* name : {"ns_per_NlogN", "speed", "per_fftw"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::isnan(Counter(row, name)));
+        EXPECT_FALSE(std::signbit(Counter(row, name)));
+    }
+}
+
 TEST(RatioReporter, HasNoRatioWithoutAReference)
 {
     Collector collected;
