@@ -644,7 +644,7 @@ TEST_P(SignalAtAWait, EndsTheProgramByItsDefaultAction)
     const WaitAndSignal c = GetParam();
     TerminalOptions options;
     options.typedInput = true;
-    options.deadlineMs = 20000;
+    options.deadlineMs = 10000;
     options.steps = TypedAnswers(4, 5000);
     for (int wait = 0; wait < c.wait; ++wait) {
         Step enter;
