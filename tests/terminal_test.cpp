@@ -473,6 +473,15 @@ void ExpectSummary(const Summary& summary, long long Cycle, long long shownDone)
     }
 }
 
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
 // The answers typed at the two prompts, as a person types them.
 std::vector<Step> TypedAnswers(std::int32_t N, int repeats)
 {
@@ -696,7 +705,10 @@ TEST(ProgressOnATerminal, FitsAWindowNarrowedMidPhase)
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal.substr(run.stepAt[0])), 0)
         << "no redraw after the resize";
     EXPECT_EQ(terminal.wraps, 0);
-    EXPECT_EQ(Screen(terminal), "") << run.terminal;
+    // The last column of a row cut by the narrower window may keep a letter of the line drawn
+    // when it was wider: it is never written, so not looked at.
+    for (const std::string& row : terminal.rows)
+        EXPECT_EQ(Seen(row.substr(0, static_cast<std::size_t>(narrow.columns - 1))), "") << row;
 }
 
 // Enter pressed while the line shows, to queue the next phase as the prompts invite: the
@@ -734,7 +746,14 @@ TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
     echo("Push Enter for Exit\n", "\n");
     TerminalModel terminal;
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
-    EXPECT_EQ(MaskTimes(Screen(terminal)), MaskTimes(Screen(Shown(expected, 80))));
+    const std::vector<std::string> rows = Lines(MaskTimes(Screen(terminal)));
+    const std::vector<std::string> expectedRows = Lines(MaskTimes(Screen(Shown(expected, 80))));
+    const auto differ = std::mismatch(rows.begin(), rows.end(), expectedRows.begin(),
+                                      expectedRows.end());
+    EXPECT_TRUE(differ.first == rows.end() && differ.second == expectedRows.end())
+        << "row " << differ.first - rows.begin() << " reads \""
+        << (differ.first != rows.end() ? *differ.first : "") << "\", expected \""
+        << (differ.second != expectedRows.end() ? *differ.second : "") << "\"";
 }
 
 #else
