@@ -123,6 +123,7 @@ struct TerminalRun {
     bool noTerminal = false;  // no pseudo-terminal could be opened
     std::vector<std::size_t> stepAt;  // the terminal's bytes that had come when each step acted
     double endMs = -1;     // from the last step to the program's end
+    bool echoing = false;  // the terminal echoes what is typed, once the program has ended
 };
 
 struct TerminalOptions {
@@ -286,6 +287,8 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
         int wstatus = 0;
         while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
         }
+        termios modes{};
+        run.echoing = tcgetattr(controller, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
         if (WIFEXITED(wstatus))
             run.status = WEXITSTATUS(wstatus);
         if (WIFSIGNALED(wstatus))
@@ -571,6 +574,27 @@ TEST(InterruptedOnATerminal, BeforeTheFirstRepeatSaysNoneWasDone)
     EXPECT_EQ(summary.done, 0);
 }
 
+// An interruption while what is typed goes unechoed gives the terminal its echo back before
+// the process ends, as the shell that waits for it may not.
+TEST(InterruptedOnATerminal, GivesTheTerminalItsEchoBack)
+{
+    const PhaseSize size = SizeLasting(60000);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(SignalName(signal));
+        TerminalOptions options;
+        options.typedInput = true;
+        options.steps = TypedAnswers(size.N, size.repeats);
+        Step start;
+        start.cue = "Push Enter for make Slow DCT";
+        start.typed = "\r";
+        options.steps.insert(options.steps.end(), {start, Sending(signal)});
+        const TerminalRun run = RunOnTerminal("", options);
+        SKIP_WITHOUT_TERMINAL(run);
+        EXPECT_EQ(run.signal, signal);
+        EXPECT_TRUE(run.echoing);
+    }
+}
+
 // Standard error a file: no line is drawn, yet an interruption still leaves its summary there,
 // and nothing else, and standard output holds what it held. Before the first repeat has
 // finished (a call of twenty seconds or more) and after many (calls of a few milliseconds).
@@ -733,6 +757,7 @@ TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
     const TerminalRun run = RunOnTerminal("", options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.echoing);
     // What the terminal echoed of the answers and of the Enter typed at a prompt.
     std::string expected = plain.output;
     const auto echo = [&expected](const std::string& after, const std::string& typed) {
