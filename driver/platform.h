@@ -66,9 +66,8 @@ void TakeInterruptionsHere();
 // While the row shows, nothing typed on the terminal is echoed when input is read from that
 // same terminal: an echoed Enter would take the cursor off the row and leave the line behind
 // on it. What is typed stays in the terminal's input for the reads that follow. Called on the
-// drawing thread, as RestoreEcho is, which gives the echo back as it was.
+// drawing thread; ReleaseInterruptions, and an interruption, give the echo back as it was.
 void SilenceEcho(std::FILE* input);
-void RestoreEcho();
 
 // Writes length bytes to the caught terminal's row in one piece and flushes them. An interruption
 // while they are written blanks blankWhile columns, one after they are written blankAfter.

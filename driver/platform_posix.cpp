@@ -117,6 +117,17 @@ void WriteAll(int fd, const char* bytes, std::size_t length)
     }
 }
 
+// The terminal's modes as they were before SilenceEcho. tcsetattr is one of the calls a signal
+// handler may make.
+void RestoreEcho()
+{
+    const int fd = silencedFd;
+    if (fd < 0)
+        return;
+    tcsetattr(fd, TCSANOW, &typingModes);
+    silencedFd = -1;
+}
+
 void BlankRowAndEnd(int signal)
 {
     const int columns = blanked.load();
@@ -185,6 +196,7 @@ void ReleaseInterruptions()
     for (int i = 0; i < kCount; ++i)
         if (caught[i])
             sigaction(kInterruptions[i], &previous[i], nullptr);
+    // The drawing has ended: what is typed from here on, at the waits, is echoed again.
     RestoreEcho();
     blanked.store(0);
     rowFd = -1;
@@ -218,16 +230,6 @@ void SilenceEcho(std::FILE* input)
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     // TCSANOW, not TCSAFLUSH: what was typed ahead stays for the waits that follow.
     tcsetattr(fd, TCSANOW, &modes);
-}
-
-// tcsetattr is one of the calls a signal handler may make.
-void RestoreEcho()
-{
-    const int fd = silencedFd;
-    if (fd < 0)
-        return;
-    tcsetattr(fd, TCSANOW, &typingModes);
-    silencedFd = -1;
 }
 
 // Straight to the descriptor where the stream has one, as the handler writes: the C library

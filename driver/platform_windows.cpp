@@ -206,10 +206,6 @@ void SilenceEcho(std::FILE*)
 {
 }
 
-void RestoreEcho()
-{
-}
-
 bool WriteRow(const char* bytes, int length, int blankWhile, int blankAfter)
 {
     (void)blankWhile;  // the handler waits for the write to end

@@ -177,8 +177,6 @@ void DrawUntilFinished(void* argument)
     }
     if (drawing)
         Redraw("", line.columns(line.stream), drawn);
-    // The coefficients come next: what is typed from here on is echoed again.
-    RestoreEcho();
 }
 
 }  // namespace
