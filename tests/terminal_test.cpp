@@ -348,6 +348,15 @@ int FeedWatchingRows(TerminalModel& terminal, const std::string& bytes)
 
 }  // namespace
 
+// What a run of that length prints with no terminal at all. It repeats once: a phase prints
+// its last repeat's coefficients, the same for any count of repeats.
+std::string PlainOutput(const PhaseSize& size)
+{
+    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
+    EXPECT_EQ(plain.status, 0) << plain.errors;
+    return plain.output;
+}
+
 // Whether any progress text reached the terminal.
 bool LineShown(const TerminalRun& run)
 {
@@ -370,19 +379,17 @@ TerminalRun RunUntilShown(PhaseSize size, const TerminalOptions& options)
 }
 
 // Results sent to a file while the line is drawn on the terminal: the file gets exactly what
-// it gets with no terminal at all, and the terminal is left blank. The reference run repeats
-// once: a phase prints its last repeat's coefficients, the same for any count of repeats.
+// it gets with no terminal at all, and the terminal is left blank.
 TEST(ProgressOnATerminal, LeavesAResultsFileAsWithoutATerminal)
 {
     const PhaseSize size = SizeLasting(3000);
-    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
-    ASSERT_EQ(plain.status, 0) << plain.errors;
+    const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.outputToFile = true;
     const TerminalRun run = RunUntilShown(size, options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain.output));
+    EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain));
     TerminalModel terminal;
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
     EXPECT_EQ(Screen(terminal), "") << run.terminal;
@@ -396,8 +403,7 @@ TEST_P(ProgressOnATerminalOfWidth, LeavesTheScreenOfARunWithoutTheLine)
 {
     const int columns = GetParam();
     const PhaseSize size = SizeLasting(3000);
-    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
-    ASSERT_EQ(plain.status, 0) << plain.errors;
+    const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.columns = columns;
     const TerminalRun run = RunUntilShown(size, options);
@@ -406,7 +412,7 @@ TEST_P(ProgressOnATerminalOfWidth, LeavesTheScreenOfARunWithoutTheLine)
     TerminalModel terminal;
     terminal.columns = columns;
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
-    EXPECT_EQ(MaskTimes(Screen(terminal)), MaskTimes(Screen(Shown(plain.output, columns))));
+    EXPECT_EQ(MaskTimes(Screen(terminal)), MaskTimes(Screen(Shown(plain, columns))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, ProgressOnATerminalOfWidth, testing::Values(20, 40, 120));
@@ -642,8 +648,7 @@ TEST(InterruptedWithStandardErrorAFile, LeavesItsSummaryThereBeforeAndAfterTheFi
 TEST(IgnoredSignals, StayIgnoredThroughAPhase)
 {
     const PhaseSize size = SizeLasting(3000);
-    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
-    ASSERT_EQ(plain.status, 0) << plain.errors;
+    const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.outputToFile = true;
     options.ignored = {SIGINT, SIGHUP};
@@ -652,7 +657,7 @@ TEST(IgnoredSignals, StayIgnoredThroughAPhase)
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain.output));
+    EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain));
     EXPECT_EQ(run.terminal.find("interrupted"), std::string::npos) << run.terminal;
 }
 
@@ -712,8 +717,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, SignalAtAWait, testing::ValuesIn(kWaitsAndSignal
 TEST(ProgressOnATerminal, FitsAWindowNarrowedMidPhase)
 {
     const PhaseSize size = SizeLasting(3000);
-    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
-    ASSERT_EQ(plain.status, 0) << plain.errors;
+    const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.outputToFile = true;
     Step narrow;
@@ -722,7 +726,7 @@ TEST(ProgressOnATerminal, FitsAWindowNarrowedMidPhase)
     const TerminalRun run = RunUntilShown(size, options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain.output));
+    EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain));
     TerminalModel terminal;
     Feed(terminal, run.terminal.substr(0, run.stepAt[0]));
     Resize(terminal, narrow.columns);
@@ -741,8 +745,7 @@ TEST(ProgressOnATerminal, FitsAWindowNarrowedMidPhase)
 TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
 {
     const PhaseSize size = SizeLasting(5000);
-    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
-    ASSERT_EQ(plain.status, 0) << plain.errors;
+    const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.typedInput = true;
     options.deadlineMs = 60000;
@@ -759,7 +762,7 @@ TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.echoing);
     // What the terminal echoed of the answers and of the Enter typed at a prompt.
-    std::string expected = plain.output;
+    std::string expected = plain;
     const auto echo = [&expected](const std::string& after, const std::string& typed) {
         const std::size_t at = expected.find(after);
         ASSERT_NE(at, std::string::npos) << after;
