@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -429,31 +428,48 @@ struct Summary {
     double perCallMs = -1;  // -1 when not told
 };
 
+// The whole of text read by format, a sscanf format ending in "%n"; false for any other text.
+template <typename... Values>
+bool ReadsAs(const std::string& text, const char* format, Values*... values)
+{
+    int used = -1;
+    return std::sscanf(text.c_str(), format, values..., &used) == sizeof...(values) &&
+           used == static_cast<int>(text.size());
+}
+
 Summary ReadSummary(const std::string& line)
 {
-    static const std::regex form(
-        "dct_benchmark: (Slow DCT|Fast DCT) interrupted after ([0-9]+ s|[0-9]+ min [0-9]{2} s|"
-        "[0-9]+ h [0-9]{2} min): ([0-9]+) of ([0-9]+) repetitions done"
-        "(, ([0-9]+(\\.[0-9]+)?) (ns|us|ms|s) a call)?");
-    std::smatch match;
     Summary summary;
-    if (!std::regex_match(line, match, form))
+    const std::string prefix = "dct_benchmark: ";
+    const std::string after = " interrupted after ";
+    const std::size_t phaseEnd = line.find(after);
+    const std::size_t toldEnd = line.find(": ", phaseEnd == std::string::npos ? 0 : phaseEnd);
+    if (line.compare(0, prefix.size(), prefix) != 0 || phaseEnd == std::string::npos ||
+        toldEnd == std::string::npos)
         return summary;
-    summary.read = true;
-    summary.phase = match[1];
+    summary.phase = line.substr(prefix.size(), phaseEnd - prefix.size());
+    const std::string told = line.substr(phaseEnd + after.size(), toldEnd - phaseEnd - after.size());
     long long h = 0, m = 0, sec = 0;
-    const std::string told = match[2];
-    if (std::sscanf(told.c_str(), "%lld h %lld min", &h, &m) == 2 ||
-        std::sscanf(told.c_str(), "%lld min %lld s", &m, &sec) == 2 ||
-        std::sscanf(told.c_str(), "%lld s", &sec) == 1)
-        summary.seconds = static_cast<double>(h * 3600 + m * 60 + sec);
-    summary.done = std::atoll(match[3].str().c_str());
-    summary.Cycle = std::atoll(match[4].str().c_str());
-    if (match[5].matched) {
-        const std::string unit = match[8];
-        const double scale = unit == "ns" ? 1e-6 : unit == "us" ? 1e-3 : unit == "ms" ? 1 : 1e3;
-        summary.perCallMs = std::atof(match[6].str().c_str()) * scale;
+    if (!ReadsAs(told, "%lld h %lld min%n", &h, &m) &&
+        !ReadsAs(told, "%lld min %lld s%n", &m, &sec) && !ReadsAs(told, "%lld s%n", &sec))
+        return summary;
+    summary.seconds = static_cast<double>(h * 3600 + m * 60 + sec);
+    const std::string counts = line.substr(toldEnd + 2);
+    const std::size_t comma = counts.find(", ");
+    if (!ReadsAs(counts.substr(0, comma), "%lld of %lld repetitions done%n", &summary.done,
+                 &summary.Cycle))
+        return summary;
+    if (comma != std::string::npos) {
+        double value = 0;
+        char unit[3] = {};
+        if (!ReadsAs(counts.substr(comma), ", %lf %2[nums] a call%n", &value, unit))
+            return summary;
+        const std::string u = unit;
+        if (u != "ns" && u != "us" && u != "ms" && u != "s")
+            return summary;
+        summary.perCallMs = value * (u == "ns" ? 1e-6 : u == "us" ? 1e-3 : u == "ms" ? 1 : 1e3);
     }
+    summary.read = true;
     return summary;
 }
 
