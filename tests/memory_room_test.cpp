@@ -554,7 +554,8 @@ TEST(MemoryCanHoldBlocks, GrantsARunWhosePeakFitsTheRoom)
         SCOPED_TRACE(c.name);
         const FakeTree tree(std::vector<File>{{"/proc/meminfo", MeminfoWithAvailable(c.availableKB)},
                                               {"/proc/self/maps", ownMaps}});
-        const std::uint64_t array = sizeof(double) << c.log2N;
+        // In 64 bits: a 32-bit size_t would wrap at 2^29 doubles.
+        const std::uint64_t array = std::uint64_t{sizeof(double)} << c.log2N;
         const std::uint64_t blocks[] = {2 * array, array, array, array, array / 2};
         EXPECT_EQ(MemoryCanHoldBlocksUnder(tree.Root().c_str(), blocks, 5), c.granted);
     }
