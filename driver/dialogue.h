@@ -23,6 +23,7 @@ struct DialogueSetting {
     std::FILE* progress = nullptr;        // a terminal to draw the progress line on, or none
     std::uint32_t progressDelayMs = 1000; // how long a phase runs before the line shows
     int (*progressColumns)(std::FILE* terminal) = TerminalColumns;  // the terminal's width
+    bool summarise = false;  // an interrupted phase tells on errors what it had measured
 };
 
 // The exit statuses besides 0.
