@@ -12,6 +12,8 @@
 
 #include "dct/dct.h"
 #include "driver/input.h"
+#include "driver/platform/memory.h"
+#include "driver/platform/number_text.h"
 #include "driver/progress.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/platform.h"
+#include "driver/platform/clock.h"
+#include "driver/platform/terminal.h"
 
 // What one dialogue acquires. The program keeps it until the process exits; a caller that
 // runs several dialogues in one process releases it between them.

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "driver/dialogue.h"
-#include "driver/platform.h"
+#include "driver/platform/terminal.h"
 
 int main()
 {

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/platform.h"
+#include "driver/platform/clock.h"
+#include "driver/platform/terminal.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <mutex>
 
 #include "dct/dct.h"
-#include "driver/platform.h"
+#include "driver/platform/terminal.h"
+#include "driver/platform/thread.h"
 
 // How a transform's cost grows with N, up to a constant factor.
 using CostGrowth = double (*)(double N);

@@ -1,6 +1,6 @@
 // Whether blocks fit free address ranges, and the memory check that a 32-bit process's few
 // gigabytes of addresses bound.
-#include "driver/address_space.h"
+#include "driver/platform/memory_internals.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,8 @@
 #include <vector>
 
 #include "driver/dialogue.h"
-#include "driver/platform.h"
-#if defined(__linux__)
-#include "driver/platform_linux.h"
-#endif
+#include "driver/platform/memory.h"
+#include "driver/platform/thread.h"
 
 namespace {
 

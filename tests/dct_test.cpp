@@ -12,7 +12,7 @@
 
 #include "bench/accuracy_reference.h"
 #include "dct_inputs.h"
-#include "driver/platform.h"
+#include "driver/platform/number_text.h"
 
 namespace {
 

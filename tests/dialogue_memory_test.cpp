@@ -1,7 +1,7 @@
 // The dialogue's memory seen from the allocator: this program replaces the array forms of
 // operator new and delete, so it sees every request the dialogue makes and every release.
 #include "driver/dialogue.h"
-#include "driver/platform.h"
+#include "driver/platform/memory.h"
 #include "temporary_file.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // its mounts, and the cgroup v1 and v2 limit and usage files. FreeAddressRanges over copies of
 // a 32-bit process's memory map, the whole check against such copies, and the address space the
 // running process has.
-#include "driver/platform_linux.h"
+#include "driver/platform/memory_internals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "driver/address_space.h"
 
 namespace {
 
@@ -557,7 +555,9 @@ TEST(MemoryCanHoldBlocks, GrantsARunWhosePeakFitsTheRoom)
         // In 64 bits: a 32-bit size_t would wrap at 2^29 doubles.
         const std::uint64_t array = std::uint64_t{sizeof(double)} << c.log2N;
         const std::uint64_t blocks[] = {2 * array, array, array, array, array / 2};
-        EXPECT_EQ(MemoryCanHoldBlocksUnder(tree.Root().c_str(), blocks, 5), c.granted);
+        MemoryFacts facts;
+        ReadMemoryFactsUnder(tree.Root().c_str(), facts);
+        EXPECT_EQ(FactsHoldBlocks(facts, blocks, 5), c.granted);
     }
 }
 

@@ -1,7 +1,7 @@
 // The memory check on Linux when none of the files it reads can be read: MemoryRoom then knows
 // nothing, and the real program, in a mount namespace whose /proc and /sys hold nothing
 // readable, grants a small N and runs through, leaving a large one to the allocation itself.
-#include "driver/platform_linux.h"
+#include "driver/platform/memory_internals.h"
 
 #include <gtest/gtest.h>
 

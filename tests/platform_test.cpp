@@ -1,6 +1,10 @@
 // The millisecond tick, the elapsed-time arithmetic, the memory check, the terminal test and
 // width, and the significant-digit number text.
-#include "driver/platform.h"
+#include "driver/platform/clock.h"
+#include "driver/platform/memory.h"
+#include "driver/platform/number_text.h"
+#include "driver/platform/terminal.h"
+#include "driver/platform/thread.h"
 #include "temporary_file.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-// The portable part of the platform layer: the elapsed-time arithmetic and the number text.
-#include "driver/platform.h"
+// The number text, through std::to_chars where the standard library has it for double, else
+// through snprintf.
+#include "driver/platform/number_text.h"
 
 #include <charconv>
 
@@ -23,13 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #endif
-
-float ElapsedSeconds(std::uint32_t start, std::uint32_t end)
-{
-    // Unsigned subtraction is modulo 2^32, so a wrap between the readings cancels out.
-    const std::uint32_t d = end - start;
-    return static_cast<float>(static_cast<double>(d) / 1000.0);
-}
 
 #if DCT_HAS_DOUBLE_TO_CHARS
 

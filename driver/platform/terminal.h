@@ -1,27 +1,10 @@
-// The clock, the memory check, the terminal, the thread and the number text the console
-// benchmark is built on: platform.cpp the portable part, platform_<system>.cpp each system's own
-// calls.
-#ifndef DRIVER_PLATFORM_H
-#define DRIVER_PLATFORM_H
+// The terminal and its interruptions: whether a stream is one, its width, the row the progress
+// line is kept on, its echo, and what Ctrl-C and the other interruptions do meanwhile.
+// terminal_posix.cpp and terminal_windows.cpp each system's calls.
+#ifndef DRIVER_PLATFORM_TERMINAL_H
+#define DRIVER_PLATFORM_TERMINAL_H
 
-#include <cstdint>
 #include <cstdio>
-
-// Milliseconds since the system started, as an unsigned 32-bit count that wraps around; setting
-// the wall clock does not move it.
-std::uint32_t TickCount();
-
-// Seconds between two tick readings, true across a wrap of the counter, held as a float.
-float ElapsedSeconds(std::uint32_t start, std::uint32_t end);
-
-// Whether the process can still get and use blocks[0..count-1] (bytes each, largest first), all
-// held at once: their sum within the memory the system can still give, and each block within
-// a free range of the process's addresses, which a 32-bit process runs out of before it runs
-// out of memory. True as far as the system tells nothing.
-bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count);
-
-// The same for a single block of this many bytes.
-bool MemoryCanHold(std::uint64_t bytes);
 
 // Whether stream is an interactive terminal rather than a file or a pipe.
 bool IsTerminal(std::FILE* stream);
@@ -75,25 +58,5 @@ void SilenceEcho(std::FILE* input);
 // unbuffered stream only through its error flag); true with nothing written once an
 // interruption has blanked the row.
 bool WriteRow(const char* bytes, int length, int blankWhile, int blankAfter);
-
-// A second thread, started without exceptions (std::thread would end the process when the
-// system has none to give). The handle must stay in place until JoinThread returns.
-struct ThreadHandle {
-    void (*body)(void* argument) = nullptr;
-    void* argument = nullptr;
-    alignas(8) unsigned char system[16] = {};  // the system's own handle of the thread
-};
-
-// Runs body(argument) on a thread of its own; false, with nothing started, when the system
-// cannot start one.
-bool StartThread(ThreadHandle& thread, void (*body)(void* argument), void* argument);
-
-// Waits for a thread that StartThread started to end.
-void JoinThread(ThreadHandle& thread);
-
-// Writes value into buffer (size bytes) as zero-terminated text with the given number of
-// significant digits, as "%.*g" would: 0.5, -0.70710678, 1.3107e+05, 1e-15.
-// False, with an empty text, when it does not fit.
-bool NumberText(double value, int digits, char* buffer, int size);
 
 #endif

@@ -1,5 +1,5 @@
-// The tick, the terminal and the thread on POSIX systems (Linux, macOS).
-#include "driver/platform.h"
+// The terminal and its interruptions on POSIX systems (Linux, macOS).
+#include "driver/platform/terminal.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,57 +10,11 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
-
-static_assert(sizeof(pthread_t) <= sizeof(ThreadHandle::system), "pthread_t fits the handle");
-
-namespace {
-
-void* RunBody(void* handle)
-{
-    ThreadHandle& thread = *static_cast<ThreadHandle*>(handle);
-    thread.body(thread.argument);
-    return nullptr;
-}
-
-}  // namespace
-
-bool StartThread(ThreadHandle& thread, void (*body)(void* argument), void* argument)
-{
-    thread.body = body;
-    thread.argument = argument;
-    pthread_t id;
-    if (pthread_create(&id, nullptr, RunBody, &thread) != 0)
-        return false;
-    std::memcpy(thread.system, &id, sizeof id);
-    return true;
-}
-
-void JoinThread(ThreadHandle& thread)
-{
-    pthread_t id;
-    std::memcpy(&id, thread.system, sizeof id);
-    pthread_join(id, nullptr);
-}
 
 bool IsTerminal(std::FILE* stream)
 {
     return isatty(fileno(stream)) != 0;
-}
-
-// Linux's CLOCK_BOOTTIME counts from the system's start through suspends, as Windows'
-// GetTickCount does; macOS's CLOCK_MONOTONIC does the same. Neither follows the wall clock.
-std::uint32_t TickCount()
-{
-    timespec now{};
-#if defined(CLOCK_BOOTTIME)
-    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
-#endif
-        clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                             static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<std::uint32_t>(ms);  // keeps the count modulo 2^32
 }
 
 int TerminalColumns(std::FILE* stream)

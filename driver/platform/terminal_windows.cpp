@@ -1,107 +1,16 @@
-// The memory check, the tick, the terminal and the thread on Windows.
-#include "driver/platform.h"
+// The terminal and its interruptions on Windows: the console.
+#include "driver/platform/terminal.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include <io.h>
-#include <process.h>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "driver/address_space.h"
-
-// Windows commits every allocation when it is made, against the page file and physical
-// memory together, so what can still be committed is what the process can really use. The
-// address space left bounds a 32-bit process too: 2 GiB, or 4 GiB for one marked large-address
-// aware on 64-bit Windows, in pieces between its DLLs, so each block must find a free piece.
-bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count)
-{
-    std::uint64_t total = 0;
-    for (int i = 0; i < count; ++i)
-        total = blocks[i] > UINT64_MAX - total ? UINT64_MAX : total + blocks[i];
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (GlobalMemoryStatusEx(&status)) {
-        const std::uint64_t room = status.ullAvailPageFile < status.ullAvailVirtual
-                                       ? status.ullAvailPageFile
-                                       : status.ullAvailVirtual;
-        if (total > room)
-            return false;
-    }
-    // The free regions, each usable from the allocation granularity (64 KiB) on.
-    SYSTEM_INFO system{};
-    GetSystemInfo(&system);
-    const std::uintptr_t granularity = system.dwAllocationGranularity;
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(system.lpMaximumApplicationAddress);
-    std::uintptr_t at = reinterpret_cast<std::uintptr_t>(system.lpMinimumApplicationAddress);
-    std::uint64_t ranges[kMaxFreeRanges];
-    int rangeCount = 0;
-    MEMORY_BASIC_INFORMATION region{};
-    while (at <= last && VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) != 0) {
-        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(region.BaseAddress);
-        const std::uintptr_t end = base + region.RegionSize;
-        const std::uintptr_t start = (base + granularity - 1) / granularity * granularity;
-        if (region.State == MEM_FREE && end > start)
-            KeepFreeRange(end - start, ranges, rangeCount);
-        if (end <= at)
-            break;
-        at = end;
-    }
-    if (rangeCount == 0)
-        return true;  // nothing known: let the allocation itself decide
-    // A large block is a mapping of its own, with the heap's header in one more granule.
-    return BlocksFit(blocks, count, granularity, ranges, rangeCount);
-}
-
-bool MemoryCanHold(std::uint64_t bytes)
-{
-    return MemoryCanHoldBlocks(&bytes, 1);
-}
-
 bool IsTerminal(std::FILE* stream)
 {
     return _isatty(_fileno(stream)) != 0;
-}
-
-static_assert(sizeof(HANDLE) <= sizeof(ThreadHandle::system), "a HANDLE fits the handle");
-
-namespace {
-
-unsigned __stdcall RunBody(void* handle)
-{
-    ThreadHandle& thread = *static_cast<ThreadHandle*>(handle);
-    thread.body(thread.argument);
-    return 0;
-}
-
-}  // namespace
-
-bool StartThread(ThreadHandle& thread, void (*body)(void* argument), void* argument)
-{
-    thread.body = body;
-    thread.argument = argument;
-    // _beginthreadex, not CreateThread, so the C runtime is set up for the new thread.
-    const std::uintptr_t started = _beginthreadex(nullptr, 0, RunBody, &thread, 0, nullptr);
-    if (started == 0)
-        return false;
-    const HANDLE id = reinterpret_cast<HANDLE>(started);
-    std::memcpy(thread.system, &id, sizeof id);
-    return true;
-}
-
-void JoinThread(ThreadHandle& thread)
-{
-    HANDLE id;
-    std::memcpy(&id, thread.system, sizeof id);
-    WaitForSingleObject(id, INFINITE);
-    CloseHandle(id);
-}
-
-std::uint32_t TickCount()
-{
-    return GetTickCount();
 }
 
 namespace {

@@ -1,6 +1,7 @@
-// The memory check on macOS.
-#include "driver/platform.h"
+// What macOS tells of the memory a process can still get.
+#include "driver/platform/memory_internals.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include <sys/types.h>
@@ -10,23 +11,16 @@
 // gives up on demand, so free memory understates the room badly. What bounds a run is the
 // physical memory (hw.memsize) and the swap still free (vm.swapusage).
 // A macOS process is 64-bit, with more addresses than any run asks for: only the sum counts.
-bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count)
+void ReadMemoryFacts(MemoryFacts& facts)
 {
-    std::uint64_t bytes = 0;
-    for (int i = 0; i < count; ++i)
-        bytes = blocks[i] > UINT64_MAX - bytes ? UINT64_MAX : bytes + blocks[i];
     std::uint64_t memory = 0;
     std::size_t size = sizeof memory;
     if (sysctlbyname("hw.memsize", &memory, &size, nullptr, 0) != 0)
-        return true;  // nothing known: let the allocation itself decide
+        return;  // nothing known: let the allocation itself decide
     xsw_usage swap{};
     size = sizeof swap;
     const std::uint64_t swapFree =
         sysctlbyname("vm.swapusage", &swap, &size, nullptr, 0) == 0 ? swap.xsu_avail : 0;
-    return bytes <= memory + swapFree;
-}
-
-bool MemoryCanHold(std::uint64_t bytes)
-{
-    return MemoryCanHoldBlocks(&bytes, 1);
+    facts.room = SaturatingSum(memory, swapFree);
+    facts.roomKnown = true;
 }

@@ -2,8 +2,7 @@
 // whether its pages can be had: what counts is the memory the machine has available now, and
 // the limit of the memory cgroup the process runs in, whose excess the kernel answers by
 // killing the process. Both are read from the files the kernel shows.
-#include "driver/platform.h"
-#include "driver/platform_linux.h"
+#include "driver/platform/memory_internals.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +11,6 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include "driver/address_space.h"
 
 namespace {
 
@@ -359,32 +356,18 @@ bool AddressSpaceTop(std::uint64_t& top)
 // address space itself is not: a 32-bit process has at most 4 GiB of addresses, in pieces
 // between its program, libraries and stack, and a block that no piece holds can fail long
 // after the run has started. A 64-bit process has terabytes, more than any run asks for.
-bool MemoryCanHoldBlocksUnder(const char* root, const std::uint64_t* blocks, int count)
+void ReadMemoryFactsUnder(const char* root, MemoryFacts& facts)
 {
-    std::uint64_t total = 0;
-    for (int i = 0; i < count; ++i)
-        total = blocks[i] > UINT64_MAX - total ? UINT64_MAX : total + blocks[i];
-    std::uint64_t room = 0;
-    if (MemoryRoom(root, room) && total > room)
-        return false;
-    if (sizeof(void*) > 4)
-        return true;
+    facts.roomKnown = MemoryRoom(root, facts.room);
     std::uint64_t top = 0;
-    std::uint64_t ranges[kMaxFreeRanges];
-    int rangeCount = 0;
-    if (!AddressSpaceTop(top) || !FreeAddressRanges(root, top, ranges, rangeCount))
-        return true;
+    if (sizeof(void*) > 4 || !AddressSpaceTop(top))
+        return;
+    facts.rangesKnown = FreeAddressRanges(root, top, facts.ranges, facts.rangeCount);
     // glibc gives each large block a mapping of its own, its header taking one more page.
-    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    return BlocksFit(blocks, count, page, ranges, rangeCount);
+    facts.overhead = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count)
+void ReadMemoryFacts(MemoryFacts& facts)
 {
-    return MemoryCanHoldBlocksUnder("", blocks, count);
-}
-
-bool MemoryCanHold(std::uint64_t bytes)
-{
-    return MemoryCanHoldBlocks(&bytes, 1);
+    ReadMemoryFactsUnder("", facts);
 }
