@@ -14,13 +14,7 @@
 #include "driver/dialogue.h"
 #include "driver/platform/memory.h"
 #include "driver/platform/thread.h"
-
-namespace {
-
-constexpr std::uint64_t kMiB = 1ull << 20;
-constexpr std::uint64_t kGiB = 1ull << 30;
-
-}  // namespace
+#include "byte_sizes.h"
 
 TEST(BlocksFit, PlacesEachBlockInTheSmallestRangeThatHoldsIt)
 {

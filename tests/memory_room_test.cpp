@@ -16,12 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "byte_sizes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint64_t kMiB = 1ull << 20;
-constexpr std::uint64_t kGiB = 1ull << 30;
 
 // A machine with 8 GiB available and 1 GiB of swap free: more than every cgroup below.
 const char kMeminfo[] =

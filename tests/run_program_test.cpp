@@ -16,7 +16,7 @@ namespace {
 
 ProgramRun RunChild(const std::string& input, const ProgramOptions& options = ProgramOptions())
 {
-    return RunProgram(DCT_RUN_PROGRAM_CHILD, input, options);
+    return RunProgram(DCT_RUN_PROGRAM_CHILD_PATH, input, options);
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ TEST(RunProgram, TellsAnAbnormalEndFromAnExit)
 
 TEST(RunProgram, SaysWhyAProgramDidNotStart)
 {
-    const ProgramRun run = RunProgram(DCT_RUN_PROGRAM_CHILD "-missing", "", ProgramOptions());
+    const ProgramRun run = RunProgram(DCT_RUN_PROGRAM_CHILD_PATH "-missing", "", ProgramOptions());
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.signal, 0);
     EXPECT_NE(run.errors.find("-missing"), std::string::npos) << run.errors;

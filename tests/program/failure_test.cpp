@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "program_text.h"
 #include "run_program.h"
 
 #if defined(_WIN32)
@@ -26,11 +27,6 @@ constexpr int kStreamFailureStatus = 2;
 
 // Enough work to take seconds, which a run that goes on after its output has gone would do.
 const std::string kLongRun = "16384\n3\n\n\n\n";
-
-std::string Reported(const char* what, int cause)
-{
-    return std::string("dct_benchmark: ") + what + ": " + std::strerror(cause) + "\n";
-}
 
 ProgramRun RunBenchmark(const std::string& input, const ProgramOptions& options)
 {

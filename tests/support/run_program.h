@@ -1,6 +1,6 @@
 // Runs a program as a child process with given standard input, collecting what it prints.
-#ifndef TESTS_RUN_PROGRAM_H
-#define TESTS_RUN_PROGRAM_H
+#ifndef TESTS_SUPPORT_RUN_PROGRAM_H
+#define TESTS_SUPPORT_RUN_PROGRAM_H
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // The inputs the transform tests share. The random ones are drawn from the raw 64-bit engine
 // output, whose sequence the C++ standard fixes, so every standard library produces the same
 // inputs (a distribution object would not).
-#ifndef TESTS_DCT_INPUTS_H
-#define TESTS_DCT_INPUTS_H
+#ifndef TESTS_SUPPORT_DCT_INPUTS_H
+#define TESTS_SUPPORT_DCT_INPUTS_H
 
 #include <cmath>
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "program_text.h"
 #include "run_program.h"
 
 namespace {
@@ -56,14 +57,6 @@ std::string WithoutQemuWarnings(const std::string& errors)
     return kept;
 }
 
-std::size_t Lines(const std::string& text)
-{
-    std::size_t count = 0;
-    for (const char c : text)
-        count += c == '\n';
-    return count;
-}
-
 const std::string kSlowPrompt = "Push Enter for make Slow DCT\n";
 const std::string kFastPrompt = "Push Enter for make Fast DCT\n";
 
@@ -94,8 +87,8 @@ TEST_P(EmulatedProcessor, PrintsThisMachinesFastDCTCoefficients)
     ASSERT_NE(actualFast, std::string::npos) << actual.substr(0, 300);
     // The ramp, then as many lines of the direct sum, then the fast phase and the exit.
     EXPECT_EQ(actual.substr(0, actualSlow), expected.substr(0, slow));
-    EXPECT_EQ(Lines(actual.substr(actualSlow, actualFast - actualSlow)),
-              Lines(expected.substr(slow, fast - slow)));
+    EXPECT_EQ(LineCount(actual.substr(actualSlow, actualFast - actualSlow)),
+              LineCount(expected.substr(slow, fast - slow)));
     EXPECT_EQ(actual.substr(actualFast), expected.substr(fast));
 }
 

@@ -1,7 +1,7 @@
 // Whether this test program is built with AddressSanitizer, whose shadow memory and thread
 // bookkeeping change what a limited address space admits.
-#ifndef TESTS_ADDRESS_SANITIZER_H
-#define TESTS_ADDRESS_SANITIZER_H
+#ifndef TESTS_SUPPORT_ADDRESS_SANITIZER_H
+#define TESTS_SUPPORT_ADDRESS_SANITIZER_H
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;

@@ -1,7 +1,7 @@
 // Temporary files for the tests, each deleted when it is closed. Several test programs make
 // them at the same time, so no two processes may ever be handed the same file.
-#ifndef TESTS_TEMPORARY_FILE_H
-#define TESTS_TEMPORARY_FILE_H
+#ifndef TESTS_SUPPORT_TEMPORARY_FILE_H
+#define TESTS_SUPPORT_TEMPORARY_FILE_H
 
 #include <cstdio>
 #include <string>

@@ -15,6 +15,8 @@
 #endif
 
 #include "address_sanitizer.h"
+#include "byte_sizes.h"
+#include "program_text.h"
 #include "run_program.h"
 
 namespace {
@@ -88,7 +90,6 @@ void UnsetVariable(const char* name)
 
 #endif
 
-constexpr unsigned long long kMiB = 1ull << 20;
 constexpr unsigned long long kPage = 4096;
 
 const std::string kPrompts = "Length of Array:\nNumber of repeats (from 5000 to 500000):\n";
@@ -169,14 +170,6 @@ Outcome OutcomeOf(const ProgramRun& run)
     return Outcome::Other;
 }
 
-std::size_t Lines(const std::string& text)
-{
-    std::size_t count = 0;
-    for (const char c : text)
-        count += c == '\n';
-    return count;
-}
-
 }  // namespace
 
 // N = 2^21: each array takes 16 MiB, so limits half an array apart leave no doubt about
@@ -221,7 +214,7 @@ TEST(MemoryLimit, AnswersAScratchThatDoesNotFitWithoutPrintingCoefficients)
     EXPECT_TRUE(EndsWith(run.output, "\n\nPush Enter for make Slow DCT\nStart computing\n" +
                                          kNoMemory));
     // The prompts, the ramp's heading, lines and blank line, the phase's two lines, the close.
-    EXPECT_EQ(Lines(run.output), 2u + 1u + N + 1u + 2u + Lines(kNoMemory));
+    EXPECT_EQ(LineCount(run.output), 2u + 1u + N + 1u + 2u + LineCount(kNoMemory));
     EXPECT_EQ(run.output.find("Finish computing"), std::string::npos);
 }
 

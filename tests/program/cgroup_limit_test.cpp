@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "byte_sizes.h"
+
 namespace {
 
 const std::string kExpected =
@@ -198,7 +200,6 @@ TEST(CgroupLimit, RefusesARunPastTheCgroupsLimitBeforeTouchingItsArrays)
     Hierarchy hierarchy;
     if (!FindHierarchy(hierarchy))
         GTEST_SKIP() << "no memory cgroup hierarchy is mounted";
-    constexpr unsigned long long kMiB = 1ull << 20;
     const struct {
         const char* name;
         std::int32_t N;

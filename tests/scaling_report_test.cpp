@@ -1,0 +1,271 @@
+// The scaling report: the counters its reporter gives each row, from the rows' own times and
+// the FFTW row of their length, as the console prints them; and each accuracy row measuring
+// the method it names.
+#include "bench/scaling_reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/accuracy_reference.h"
+#include "bench/kept_table_dct.h"
+#include "bench/scaling_rows.h"
+#include "dct/dct.h"
+#ifdef DCT_HAVE_OPENCV
+#include "bench/opencv_dct.h"
+#endif
+#ifdef DCT_HAVE_POCKETFFT
+#include "bench/pocketfft_dct.h"
+#endif
+
+namespace {
+
+using BenchRun = benchmark::BenchmarkReporter::Run;
+
+// What the reporter under test passes on, group by group.
+class Collector : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<BenchRun>& runs) override { groups.push_back(runs); }
+    std::vector<std::vector<BenchRun>> groups;
+};
+
+// One repetition of a timing row: name/N, so many calls in so many seconds.
+BenchRun TimingRun(const std::string& name, const std::string& N, double ns_per_call)
+{
+    BenchRun run;
+    run.run_name.function_name = name;
+    run.run_name.args = N;
+    run.iterations = 1000;
+    run.real_accumulated_time = ns_per_call * 1e-9 * 1000;
+    run.repetition_index = 0;
+    return run;
+}
+
+BenchRun Aggregate(BenchRun run, const std::string& which)
+{
+    run.run_type = BenchRun::RT_Aggregate;
+    run.aggregate_name = which;
+    run.repetition_index = BenchRun::no_repetition_index;
+    return run;
+}
+
+double Counter(const BenchRun& run, const char* name)
+{
+    const auto found = run.counters.find(name);
+    return found == run.counters.end() ? -1 : found->second.value;
+}
+
+class RatioReporterTest : public testing::Test {
+protected:
+    Collector collected;
+    RatioReporter reporter{&collected, "FFTW_REDFT10"};
+};
+
+}  // namespace
+
+// The fault this guards against: a ratio divided by an FFTW time measured apart from the
+// FFTW row, so that the FFTW row read 0.38 against itself.
+TEST_F(RatioReporterTest, DividesEachRowsOwnTimeByTheFftwRowsTime)
+{
+    reporter.ReportRuns({TimingRun("FFTW_REDFT10", "8", 18.0)});
+    reporter.ReportRuns({TimingRun("KeptTable", "8", 31.4)});
+    ASSERT_EQ(collected.groups.size(), 2u);
+    const BenchRun& fftw = collected.groups[0][0];
+    const BenchRun& kept = collected.groups[1][0];
+    EXPECT_EQ(Counter(fftw, "per_fftw"), 1.0);
+    EXPECT_NEAR(Counter(kept, "per_fftw"), 31.4 / 18.0, 1e-12);
+    EXPECT_NEAR(Counter(kept, "ns_per_call"), 31.4, 1e-9);
+    EXPECT_NEAR(Counter(kept, "ns_per_NlogN"), 31.4 / 24, 1e-9);
+    EXPECT_NEAR(Counter(kept, "speed"), 2.5 * 24 / 31.4e-3, 1e-6);
+    EXPECT_TRUE(std::isnan(Counter(kept, "rel_l2_error")));
+}
+
+TEST_F(RatioReporterTest, HoldsARowUntilTheFftwRowOfItsLengthArrives)
+{
+    reporter.ReportRuns({TimingRun("FastDCT", "64", 600)});
+    reporter.ReportRuns({TimingRun("KeptTable", "1024", 2000)});
+    EXPECT_TRUE(collected.groups.empty());
+    reporter.ReportRuns({TimingRun("FFTW_REDFT10", "64", 240)});
+    // The 64 row follows its reference; the 1024 row still waits for its own.
+    ASSERT_EQ(collected.groups.size(), 2u);
+    EXPECT_EQ(collected.groups[1][0].run_name.function_name, "FastDCT");
+    EXPECT_NEAR(Counter(collected.groups[1][0], "per_fftw"), 2.5, 1e-12);
+    reporter.ReportRuns({TimingRun("FFTW_REDFT10", "1024", 4000)});
+    ASSERT_EQ(collected.groups.size(), 4u);
+    EXPECT_NEAR(Counter(collected.groups[3][0], "per_fftw"), 0.5, 1e-12);
+}
+
+TEST_F(RatioReporterTest, DividesAMedianByTheFftwMedian)
+{
+    // Divided by FFTW's repetition 0 (50 ns), the median would read 4.
+    const BenchRun fftw = TimingRun("FFTW_REDFT10", "16", 50);
+    reporter.ReportRuns({fftw, Aggregate(TimingRun("FFTW_REDFT10", "16", 100), "median")});
+    reporter.ReportRuns({TimingRun("FastDCT", "16", 100),
+                         Aggregate(TimingRun("FastDCT", "16", 200), "median"),
+                         Aggregate(TimingRun("FastDCT", "16", 20), "stddev")});
+    ASSERT_EQ(collected.groups.size(), 2u);
+    const std::vector<BenchRun>& fast = collected.groups[1];
+    EXPECT_NEAR(Counter(fast[0], "per_fftw"), 2.0, 1e-12);
+    EXPECT_NEAR(Counter(fast[1], "per_fftw"), 2.0, 1e-12);
+    EXPECT_NEAR(Counter(fast[1], "ns_per_call"), 200, 1e-9);
+    // A spread is a time, but its ratio or rate is no measure of anything.
+    EXPECT_NEAR(Counter(fast[2], "ns_per_call"), 20, 1e-9);
+    EXPECT_TRUE(std::isnan(Counter(fast[2], "per_fftw")));
+    EXPECT_TRUE(std::isnan(Counter(fast[2], "speed")));
+}
+
+TEST_F(RatioReporterTest, PassesAccuracyRowsOnAtOnceWithTheirErrorAlone)
+{
+    BenchRun accuracy = TimingRun("Accuracy/FastDCT", "64", 3000);
+    accuracy.counters["rel_l2_error"] = 5e-15;
+    reporter.ReportRuns({accuracy});
+    ASSERT_EQ(collected.groups.size(), 1u);
+    const BenchRun& row = collected.groups[0][0];
+    EXPECT_EQ(Counter(row, "rel_l2_error"), 5e-15);
+    EXPECT_TRUE(std::isnan(Counter(row, "ns_per_call")));
+    EXPECT_TRUE(std::isnan(Counter(row, "per_fftw")));
+}
+
+TEST_F(RatioReporterTest, ReleasesRowsWhoseFftwRowNeverCameWithoutARatio)
+{
+    reporter.ReportRuns({TimingRun("FastDCT", "64", 600)});
+    reporter.Finalize();
+    ASSERT_EQ(collected.groups.size(), 1u);
+    EXPECT_TRUE(std::isnan(Counter(collected.groups[0][0], "per_fftw")));
+    EXPECT_NEAR(Counter(collected.groups[0][0], "ns_per_call"), 600, 1e-9);
+}
+
+// The empty loop has no length: its time per call is reported, and its per-length counters
+// are the same NaN as any other row's counter it does not measure, never a "-nan" that the
+// table scripts would not know.
+TEST_F(RatioReporterTest, GivesARowWithoutALengthItsTimeAndNoRate)
+{
+    reporter.ReportRuns({TimingRun("EmptyLoop", "", 0.42)});
+    reporter.Finalize();
+    ASSERT_EQ(collected.groups.size(), 1u);
+    const BenchRun& row = collected.groups[0][0];
+    EXPECT_NEAR(Counter(row, "ns_per_call"), 0.42, 1e-12);
+    for (const char* name : {"ns_per_NlogN", "speed", "per_fftw"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::isnan(Counter(row, name)));
+        EXPECT_FALSE(std::signbit(Counter(row, name)));
+    }
+}
+
+TEST(RatioReporter, HasNoRatioWithoutAReference)
+{
+    Collector collected;
+    RatioReporter reporter(&collected, "");
+    reporter.ReportRuns({TimingRun("FastDCT", "64", 600)});
+    ASSERT_EQ(collected.groups.size(), 1u);
+    EXPECT_EQ(collected.groups[0][0].counters.count("per_fftw"), 0u);
+}
+
+// The console shows each counter as the plain number it is, not as an SI-suffixed rate.
+TEST(PlainConsoleReporter, PrintsCountersAsPlainNumbers)
+{
+    BenchRun run = TimingRun("FastDCT", "1024", 8232.35);
+    run.counters["ns_per_call"] = 8232.35;
+    run.counters["per_fftw"] = 2.27184;
+    run.counters["rel_l2_error"] = 2.4e-13;
+    std::ostringstream out;
+    PlainConsoleReporter console;
+    console.SetOutputStream(&out);
+    console.SetErrorStream(&out);
+    console.ReportRuns({run});
+    const std::string text = out.str();
+    for (const char* expected : {"ns_per_call=8232 ", "per_fftw=2.272 ", "rel_l2_error=2.4e-13"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+}
+
+// A coefficient of variation is held where a time would be, as a fraction of one.
+TEST(PlainConsoleReporter, PrintsACoefficientOfVariationAsAPercentage)
+{
+    BenchRun run = Aggregate(TimingRun("FastDCT", "1024", 0), "cv");
+    run.aggregate_unit = benchmark::StatisticUnit::kPercentage;
+    run.iterations = 5;
+    run.real_accumulated_time = 0.0425;
+    run.cpu_accumulated_time = 0.0425;
+    std::ostringstream out;
+    PlainConsoleReporter console;
+    console.SetOutputStream(&out);
+    console.SetErrorStream(&out);
+    console.ReportRuns({run});
+    EXPECT_NE(out.str().find(" 4.25 %"), std::string::npos) << out.str();
+}
+// The method an accuracy row names, as this test calls it, on values[0..N-1] in place; false
+// for a row this test does not know, or a method that cannot run at N.
+bool RunNamedMethod(const std::string& row, double* values, std::int32_t N)
+{
+    if (row == "Accuracy/SlowDCT") {
+        SlowDCT(values, N);
+        return true;
+    }
+    if (row == "Accuracy/FastDCT") {
+        FastDCT(values, N);
+        return true;
+    }
+    if (row == "Accuracy/KeptTable") {
+        KeptTable kept;
+        if (!MakeKeptTable(N, &kept))
+            return false;
+        KeptTableDCT(kept, values);
+        ReleaseKeptTable(&kept);
+        return true;
+    }
+    if (row == "Accuracy/FFTW_REDFT10")
+        return RunFftwAt(N, values);  // the plan the row uses, so its bits are the row's
+#ifdef DCT_HAVE_OPENCV
+    if (row == "Accuracy/OpenCV_dct") {
+        OpencvDCT(values, N);
+        return true;
+    }
+#endif
+#ifdef DCT_HAVE_POCKETFFT
+    if (row == "Accuracy/pocketfft_dct") {
+        PocketfftDCT(values, N);
+        return true;
+    }
+#endif
+    return false;
+}
+
+// The fault this guards against: a row calling another method than the one it names, so that
+// Accuracy/SlowDCT printed FastDCT's error. Each row's error must be, bit for bit, the error
+// of its own method's transform of the rows' input against the reference. Lengths where the
+// methods' errors differ, FFTW's plans made once for all.
+TEST(AccuracyRows, EachMeasuresTheMethodItNames)
+{
+    RegisterAccuracyRows();
+    Collector collected;
+    benchmark::RunSpecifiedBenchmarks(&collected, "^Accuracy/.*/(64|1024|4096)/");
+    std::map<std::string, int> lengthsSeen;
+    for (const std::vector<BenchRun>& group : collected.groups) {
+        for (const BenchRun& run : group) {
+            const std::string& row = run.run_name.function_name;
+            const auto N = static_cast<std::int32_t>(std::stol(run.run_name.args));
+            SCOPED_TRACE(row + " at N = " + run.run_name.args);
+            std::vector<double> X(static_cast<std::size_t>(N));
+            UniformInput(X.data(), N, kAccuracySeed);
+            std::vector<long double> reference(X.size());
+            LongDoubleLeeDCT(X.data(), N, reference.data());
+            ASSERT_TRUE(RunNamedMethod(row, X.data(), N)) << "a row this test does not know";
+            EXPECT_EQ(Counter(run, "rel_l2_error"), RelativeL2Error(X.data(), reference.data(), N));
+            ++lengthsSeen[row];
+        }
+    }
+    ReleaseFftwPlans();
+    // Every row at every length asked for, the libraries' where they are built in.
+    EXPECT_GE(lengthsSeen.count("Accuracy/SlowDCT") + lengthsSeen.count("Accuracy/FastDCT") +
+                  lengthsSeen.count("Accuracy/KeptTable"),
+              3u);
+    EXPECT_EQ(lengthsSeen.count("Accuracy/FFTW_REDFT10"), HaveFftw() ? 1u : 0u);
+    for (const auto& [row, lengths] : lengthsSeen)
+        EXPECT_EQ(lengths, 3) << row;
+}
