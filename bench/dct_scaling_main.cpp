@@ -55,7 +55,7 @@ int main(int argc, char** argv)
 {
     const std::string format =
         FlagValue(argc, argv, "benchmark_format", "BENCHMARK_FORMAT", "console");
-    const std::string out_format =
+    const std::string outFormat =
         FlagValue(argc, argv, "benchmark_out_format", "BENCHMARK_OUT_FORMAT", "json");
     const std::string out = FlagValue(argc, argv, "benchmark_out", "BENCHMARK_OUT", "");
     RegisterTimingRows();
@@ -67,15 +67,15 @@ int main(int argc, char** argv)
     // Both outputs get every counter from the rows' own times, the ratio to FFTW's row included.
     const std::string reference = HaveFftw() ? kFftwRowName : "";
     std::unique_ptr<benchmark::BenchmarkReporter> display = ReporterFor(format);
-    RatioReporter display_ratios(display.get(), reference);
-    std::unique_ptr<benchmark::BenchmarkReporter> file = ReporterFor(out_format);
-    RatioReporter file_ratios(file.get(), reference);
-    benchmark::RunSpecifiedBenchmarks(&display_ratios, out.empty() ? nullptr : &file_ratios);
+    RatioReporter displayRatios(display.get(), reference);
+    std::unique_ptr<benchmark::BenchmarkReporter> file = ReporterFor(outFormat);
+    RatioReporter fileRatios(file.get(), reference);
+    benchmark::RunSpecifiedBenchmarks(&displayRatios, out.empty() ? nullptr : &fileRatios);
     benchmark::Shutdown();
     ReleaseFftwPlans();
-    if (display_ratios.WriteFailed() || file_ratios.WriteFailed()) {
+    if (displayRatios.WriteFailed() || fileRatios.WriteFailed()) {
         std::fprintf(stderr, "dct_scaling: cannot write the report to %s\n",
-                     file_ratios.WriteFailed() ? out.c_str() : "standard output");
+                     fileRatios.WriteFailed() ? out.c_str() : "standard output");
         return 1;
     }
     return 0;

@@ -136,7 +136,7 @@ void KeptTableDCT(const KeptTable& kept, double* values)
     const std::int32_t N = kept.N;
     // Formed before the transform, off its critical path; 1 / N is exact, so the product is
     // the quotient values[0] / N to the bit.
-    const double mean_scale = 1.0 / N;
+    const double meanScale = 1.0 / N;
     switch (N) {
     case 2:
         StraightLee<2>(values, kept.tables);
@@ -165,5 +165,5 @@ void KeptTableDCT(const KeptTable& kept, double* values)
         break;
     }
     }
-    values[0] = values[0] * mean_scale;
+    values[0] = values[0] * meanScale;
 }

@@ -10,8 +10,8 @@ void OpencvDCT(double* values, std::int32_t N)
 {
     // One thread for the whole process, set before the first transform: a peer of
     // single-threaded transforms.
-    static const bool one_thread = (cv::setNumThreads(1), true);
-    (void)one_thread;
+    static const bool oneThread = (cv::setNumThreads(1), true);
+    (void)oneThread;
     cv::Mat row(1, N, CV_64F, values);
     cv::dct(row, row);
     const double dc = std::sqrt(static_cast<double>(N));

@@ -60,10 +60,10 @@ std::string ProcessorModel()
     name.erase(0, name.find_first_not_of(' '));
     name.erase(name.find_last_not_of(' ') + 1);
     Cpuid(1, words);
-    const unsigned base_family = (words[0] >> 8) & 0xf;
-    const unsigned family = base_family == 0xf ? base_family + ((words[0] >> 20) & 0xff)
-                                               : base_family;
-    const unsigned model = base_family == 0xf || base_family == 0x6
+    const unsigned baseFamily = (words[0] >> 8) & 0xf;
+    const unsigned family = baseFamily == 0xf ? baseFamily + ((words[0] >> 20) & 0xff)
+                                               : baseFamily;
+    const unsigned model = baseFamily == 0xf || baseFamily == 0x6
                                ? (((words[0] >> 16) & 0xf) << 4) | ((words[0] >> 4) & 0xf)
                                : (words[0] >> 4) & 0xf;
     char numbers[48];

@@ -47,7 +47,7 @@ bool IsAccuracy(const benchmark::BenchmarkReporter::Run& run)
 }
 
 // Every row carries every counter, NaN where it does not measure one: the CSV has one header.
-void FillCounters(benchmark::BenchmarkReporter::Run& run, bool with_ratio, double reference)
+void FillCounters(benchmark::BenchmarkReporter::Run& run, bool withRatio, double reference)
 {
     benchmark::UserCounters& counters = run.counters;
     const bool accuracy = IsAccuracy(run);
@@ -59,7 +59,7 @@ void FillCounters(benchmark::BenchmarkReporter::Run& run, bool with_ratio, doubl
     counters["ns_per_call"] = seconds * 1e9;
     counters["ns_per_NlogN"] = spread ? kNotThisRow : seconds * 1e9 / NlogN;
     counters["speed"] = spread ? kNotThisRow : 2.5 * NlogN / (seconds * 1e6);
-    if (with_ratio)
+    if (withRatio)
         counters["per_fftw"] = spread ? kNotThisRow : seconds / reference;
     if (!accuracy)
         counters[kErrorCounter] = kNotThisRow;
@@ -67,40 +67,40 @@ void FillCounters(benchmark::BenchmarkReporter::Run& run, bool with_ratio, doubl
 
 }  // namespace
 
-RatioReporter::RatioReporter(benchmark::BenchmarkReporter* inner, std::string reference_name)
-    : inner_(inner), reference_name_(std::move(reference_name))
+RatioReporter::RatioReporter(benchmark::BenchmarkReporter* inner, std::string referenceName)
+    : inner(inner), referenceName(std::move(referenceName))
 {
 }
 
 bool RatioReporter::ReportContext(const Context& context)
 {
     // The library points this reporter at the console or at --benchmark_out's file.
-    inner_->SetOutputStream(&GetOutputStream());
-    inner_->SetErrorStream(&GetErrorStream());
-    return inner_->ReportContext(context);
+    inner->SetOutputStream(&GetOutputStream());
+    inner->SetErrorStream(&GetErrorStream());
+    return inner->ReportContext(context);
 }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     if (runs.empty())
         return;
-    if (reference_name_.empty()) {
+    if (referenceName.empty()) {
         Forward(runs);
         return;
     }
-    if (runs.front().run_name.function_name == reference_name_) {
+    if (runs.front().run_name.function_name == referenceName) {
         for (const Run& run : runs)
-            reference_[KeyOf(run)] = SecondsPerCall(run);
+            referenceTimes[KeyOf(run)] = SecondsPerCall(run);
         Forward(runs);
         // The groups that waited for this length's reference go out in the order they came.
         std::vector<std::vector<Run>> waiting;
-        waiting.swap(held_);
+        waiting.swap(held);
         for (std::vector<Run>& group : waiting)
             ReportRuns(group);
         return;
     }
-    if (!IsAccuracy(runs.front()) && reference_.find(KeyOf(runs.front())) == reference_.end()) {
-        held_.push_back(runs);
+    if (!IsAccuracy(runs.front()) && referenceTimes.find(KeyOf(runs.front())) == referenceTimes.end()) {
+        held.push_back(runs);
         return;
     }
     Forward(runs);
@@ -108,21 +108,21 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 
 void RatioReporter::Finalize()
 {
-    for (std::vector<Run>& group : held_)
+    for (std::vector<Run>& group : held)
         Forward(group);
-    held_.clear();
-    inner_->Finalize();
-    write_failed_ = !GetOutputStream().flush();
+    held.clear();
+    inner->Finalize();
+    writeFailed = !GetOutputStream().flush();
 }
 
 void RatioReporter::Forward(std::vector<Run> runs)
 {
-    const bool with_ratio = !reference_name_.empty();
+    const bool withRatio = !referenceName.empty();
     for (Run& run : runs) {
-        const auto found = reference_.find(KeyOf(run));
-        FillCounters(run, with_ratio, found != reference_.end() ? found->second : kNotThisRow);
+        const auto found = referenceTimes.find(KeyOf(run));
+        FillCounters(run, withRatio, found != referenceTimes.end() ? found->second : kNotThisRow);
     }
-    inner_->ReportRuns(runs);
+    inner->ReportRuns(runs);
 }
 
 void PlainConsoleReporter::PrintRunData(const Run& run)

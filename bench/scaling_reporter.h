@@ -14,28 +14,28 @@
 // behaviour than that interface asks for.
 //
 // Passes every group of runs on to another reporter with its counters filled in. A group
-// whose FFTW row (reference_name at the same N) has not been reported yet is held until it
+// whose FFTW row (referenceName at the same N) has not been reported yet is held until it
 // has, so its ratio divides the two rows' own times; the reference row itself reads 1. When
-// reference_name is empty there is no ratio counter. Groups still held at the end (their FFTW
+// referenceName is empty there is no ratio counter. Groups still held at the end (their FFTW
 // row filtered out) go out with a NaN ratio.
 class RatioReporter : public benchmark::BenchmarkReporter {
 public:
-    RatioReporter(benchmark::BenchmarkReporter* inner, std::string reference_name);
+    RatioReporter(benchmark::BenchmarkReporter* inner, std::string referenceName);
     bool ReportContext(const Context& context) override;
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
     // Whether the output stream failed (a full disk, a closed pipe): checked after Finalize.
-    bool WriteFailed() const { return write_failed_; }
+    bool WriteFailed() const { return writeFailed; }
 
 private:
     void Forward(std::vector<Run> runs);
 
-    benchmark::BenchmarkReporter* inner_;
-    std::string reference_name_;
+    benchmark::BenchmarkReporter* inner;
+    std::string referenceName;
     // The reference's seconds per call, by N and by repetition or aggregate.
-    std::map<std::pair<std::string, std::string>, double> reference_;
-    std::vector<std::vector<Run>> held_;
-    bool write_failed_ = false;
+    std::map<std::pair<std::string, std::string>, double> referenceTimes;
+    std::vector<std::vector<Run>> held;
+    bool writeFailed = false;
 };
 
 // The console table with each counter as a plain number (%.4g), not an SI-suffixed rate.

@@ -101,10 +101,10 @@ void BlocksWith(const PassSet& p, double*& src, double*& dst, const double* tabl
         return;
     }
     if (L >= kPairedFrom) {
-        p.decompose_two(src, dst, tables + (top - L), tables + (top - L / 2), n, L);
+        p.decomposeTwo(src, dst, tables + (top - L), tables + (top - L / 2), n, L);
         std::swap(src, dst);
         BlocksWith(p, src, dst, tables, top, n, L / 4);
-        p.recombine_two(src, dst, n, L);
+        p.recombineTwo(src, dst, n, L);
         std::swap(src, dst);
         return;
     }
@@ -126,20 +126,20 @@ bool PairedAtTop(std::int32_t N)
 }
 
 // Both stages from values back to values, with scratch's 2N doubles between: length N's
-// table at top_table, the shorter lengths' side by side at tables (length L's at
+// table at topTable, the shorter lengths' side by side at tables (length L's at
 // tables[N/2 - L]). The first sweep reads values and the last writes them, so no pass is a
-// copy; top_table may lie in scratch's second half, which the first sweep does not write.
-void StagesWith(const PassSet& p, double* values, double* scratch, const double* top_table,
+// copy; topTable may lie in scratch's second half, which the first sweep does not write.
+void StagesWith(const PassSet& p, double* values, double* scratch, const double* topTable,
                 const double* tables, std::int32_t N)
 {
     double* src = scratch;
     double* dst = scratch + N;
     if (PairedAtTop(N)) {
-        p.decompose_two(values, src, top_table, tables, N, N);
+        p.decomposeTwo(values, src, topTable, tables, N, N);
         BlocksWith(p, src, dst, tables, N / 2, N, N / 4);
-        p.recombine_two(src, values, N, N);
+        p.recombineTwo(src, values, N, N);
     } else {
-        p.decompose(values, src, top_table, N, N);
+        p.decompose(values, src, topTable, N, N);
         BlocksWith(p, src, dst, tables, N / 2, N, N / 2);
         p.recombine(src, values, N, N);
     }
@@ -163,10 +163,10 @@ void FastDCTWith(const PassSet& p, double* values, std::int32_t N)
     // Each table made once: the whole array's N / 2 entries in the second half of the
     // scratch, until the first sweep has used them, and the N / 2 - 1 of every shorter
     // length in the table, so that the first sweep can take two lengths at once.
-    double* top_table = scratch + N;
-    FillTable(top_table, N);
+    double* topTable = scratch + N;
+    FillTable(topTable, N);
     FillLowerTables(table, N / 2);
-    StagesWith(p, values, scratch, top_table, table, N);
+    StagesWith(p, values, scratch, topTable, table, N);
     // Only the DC term is scaled. N is a power of two, so 1 / N is exact and a multiplication
     // by it would give the same bits; the division is kept because it is the mean's own
     // operation, the one SlowDCT performs, where at other lengths a reciprocal would not agree.
@@ -237,14 +237,14 @@ void FillLowerTables(double* tables, std::int32_t b)
 }
 
 void DecomposeTwoPass(const double* src, double* dst, const double* table,
-                      const double* half_table, std::int32_t n, std::int32_t L)
+                      const double* halfTable, std::int32_t n, std::int32_t L)
 {
-    ChosenPasses().decompose_two(src, dst, table, half_table, n, L);
+    ChosenPasses().decomposeTwo(src, dst, table, halfTable, n, L);
 }
 
 void RecombineTwoPass(const double* src, double* dst, std::int32_t n, std::int32_t L)
 {
-    ChosenPasses().recombine_two(src, dst, n, L);
+    ChosenPasses().recombineTwo(src, dst, n, L);
 }
 
 void TransformBlocks(double*& src, double*& dst, const double* tables, std::int32_t top,

@@ -189,7 +189,7 @@ DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict d
 template <typename Lanes>
 DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restrict dst,
                                  const double* __restrict table,
-                                 const double* __restrict half_table, std::int32_t n,
+                                 const double* __restrict halfTable, std::int32_t n,
                                  std::int32_t L)
 {
     const std::int32_t h = L / 2;
@@ -198,26 +198,26 @@ DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restric
         const double* x = src + o;
         double* y = dst + o;
         for (std::int32_t m = 0; m < q; m += kLanes) {
-            Lanes a, b, c, e, t_low, t_high, t_half;
+            Lanes a, b, c, e, tLow, tHigh, tHalf;
             LoadLanes(x + m, a);
             LoadReversedLanes(x + h - kLanes - m, b);
             LoadLanes(x + h + m, c);
             LoadReversedLanes(x + L - kLanes - m, e);
-            LoadLanes(table + m, t_low);
-            LoadReversedLanes(table + h - kLanes - m, t_high);
-            LoadLanes(half_table + m, t_half);
-            Lanes s_low, s_high, d_low, d_high, out;
-            AddLanes(a, e, s_low);
-            AddLanes(b, c, s_high);
-            ScaledDifferenceLanes(a, e, t_low, d_low);
-            ScaledDifferenceLanes(b, c, t_high, d_high);
-            AddLanes(s_low, s_high, out);
+            LoadLanes(table + m, tLow);
+            LoadReversedLanes(table + h - kLanes - m, tHigh);
+            LoadLanes(halfTable + m, tHalf);
+            Lanes sLow, sHigh, dLow, dHigh, out;
+            AddLanes(a, e, sLow);
+            AddLanes(b, c, sHigh);
+            ScaledDifferenceLanes(a, e, tLow, dLow);
+            ScaledDifferenceLanes(b, c, tHigh, dHigh);
+            AddLanes(sLow, sHigh, out);
             StoreLanes(out, y + m);
-            ScaledDifferenceLanes(s_low, s_high, t_half, out);
+            ScaledDifferenceLanes(sLow, sHigh, tHalf, out);
             StoreLanes(out, y + q + m);
-            AddLanes(d_low, d_high, out);
+            AddLanes(dLow, dHigh, out);
             StoreLanes(out, y + h + m);
-            ScaledDifferenceLanes(d_low, d_high, t_half, out);
+            ScaledDifferenceLanes(dLow, dHigh, tHalf, out);
             StoreLanes(out, y + h + q + m);
         }
     }
@@ -241,22 +241,22 @@ DCT_KERNEL void RecombineTwoBody(const double* __restrict src, double* __restric
         const double* DD = DE + q;
         double* y = dst + o;
         for (std::int32_t k = 0; k < q; k += kLanes) {
-            Lanes ed, de, dd, after, ed_next, de_next, dd_next, d_odd;
+            Lanes ed, de, dd, after, edNext, deNext, ddNext, dOdd;
             LoadLanes(ED + k, ed);
             LoadLanesAfter(ED, k, q, after);
-            NextLanes(ed, after, ed_next);
+            NextLanes(ed, after, edNext);
             LoadLanes(DE + k, de);
             LoadLanesAfter(DE, k, q, after);
-            NextLanes(de, after, de_next);
+            NextLanes(de, after, deNext);
             LoadLanes(DD + k, dd);
             LoadLanesAfter(DD, k, q, after);
-            NextLanes(dd, after, dd_next);
-            AddLanes(dd, dd_next, d_odd);
+            NextLanes(dd, after, ddNext);
+            AddLanes(dd, ddNext, dOdd);
             Lanes out[4];
             LoadLanes(EE + k, out[0]);
-            AddLanes(de, d_odd, out[1]);
-            AddLanes(ed, ed_next, out[2]);
-            AddLanes(d_odd, de_next, out[3]);
+            AddLanes(de, dOdd, out[1]);
+            AddLanes(ed, edNext, out[2]);
+            AddLanes(dOdd, deNext, out[3]);
             StoreInterleavedFour(out, y + 4 * k);
         }
         // The last odd values of both half-length blocks, and of the block, are taken alone
@@ -310,10 +310,10 @@ DCT_KERNEL void SixteensBody(const double* __restrict src, double* __restrict ds
     }                                                                                        \
     TARGET void DecomposeTwo##Name(const double* __restrict src, double* __restrict dst,     \
                                    const double* __restrict table,                           \
-                                   const double* __restrict half_table, std::int32_t n,      \
+                                   const double* __restrict halfTable, std::int32_t n,      \
                                    std::int32_t L)                                           \
     {                                                                                        \
-        DecomposeTwoBody<Name##Lanes>(src, dst, table, half_table, n, L);                    \
+        DecomposeTwoBody<Name##Lanes>(src, dst, table, halfTable, n, L);                    \
     }                                                                                        \
     TARGET void RecombineTwo##Name(const double* __restrict src, double* __restrict dst,     \
                                    std::int32_t n, std::int32_t L)                           \

@@ -37,17 +37,17 @@ constexpr std::int32_t kKernelBlock = 16;
 //  - recombine: one recombination pass; every block of length L holds its even outputs in its
 //    first half and the transform of its differences in its second, and dst gets them
 //    interleaved, adjacent odd terms added, the last one taken alone.
-//  - decompose_two, recombine_two: the passes of lengths L and L/2 in one sweep (L >= 32),
-//    with table[0..L/2-1] and half_table[0..L/4-1]: the same outputs as the two passes.
+//  - decomposeTwo, recombineTwo: the passes of lengths L and L/2 in one sweep (L >= 32),
+//    with table[0..L/2-1] and halfTable[0..L/4-1]: the same outputs as the two passes.
 //  - sixteens: every pass of eight blocks of length 16 at a time, tables[0..14] the tables of
 //    16, 8, 4 and 2 side by side; n a multiple of kLanes * kKernelBlock.
 struct PassSet {
     void (*decompose)(const double* src, double* dst, const double* table, std::int32_t n,
                       std::int32_t L);
     void (*recombine)(const double* src, double* dst, std::int32_t n, std::int32_t L);
-    void (*decompose_two)(const double* src, double* dst, const double* table,
-                          const double* half_table, std::int32_t n, std::int32_t L);
-    void (*recombine_two)(const double* src, double* dst, std::int32_t n, std::int32_t L);
+    void (*decomposeTwo)(const double* src, double* dst, const double* table,
+                          const double* halfTable, std::int32_t n, std::int32_t L);
+    void (*recombineTwo)(const double* src, double* dst, std::int32_t n, std::int32_t L);
     void (*sixteens)(const double* src, double* dst, const double* tables, std::int32_t n);
 };
 

@@ -7,7 +7,7 @@
 int main()
 {
     // Held in static storage until exit, where a leak checker sees it as still reachable.
-    static DialogueMemory Memory;
+    static DialogueMemory memory;
     // Fully buffered: a large N prints millions of lines; the dialogue flushes before reads.
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     DialogueSetting setting;
@@ -16,5 +16,5 @@ int main()
         setting.progress = stderr;
     // A phase cut short still tells, on standard error, what it had measured.
     setting.summarise = true;
-    return RunDialogue(stdin, stdout, Memory, setting);
+    return RunDialogue(stdin, stdout, memory, setting);
 }

@@ -213,14 +213,14 @@ std::string Render(const std::string& text)
     return screen;
 }
 
-// Runs one dialogue into memory_, which every test starts empty.
+// Runs one dialogue into memory, which every test starts empty.
 class DialogueInMemory : public testing::Test {
 protected:
-    InMemoryRun Run(const std::string& input) { return RunInMemory(input, memory_); }
+    InMemoryRun Run(const std::string& input) { return RunInMemory(input, memory); }
 
-    void TearDown() override { ReleaseDialogueMemory(memory_); }
+    void TearDown() override { ReleaseDialogueMemory(memory); }
 
-    DialogueMemory memory_;
+    DialogueMemory memory;
 };
 
 const std::string kRunOfTwo = "2\n1\n\n\n\n";
@@ -276,10 +276,10 @@ TEST_P(AcquiringInMemory, AcquiresTheArraysOnlyForAnAcceptedLengthAndCount)
 {
     const auto [input, arrays] = GetParam();
     EXPECT_EQ(Run(input).status, 0);
-    EXPECT_NE(memory_.LineBuffer, nullptr);
-    EXPECT_EQ(memory_.LinearArray != nullptr, arrays);
-    EXPECT_EQ(memory_.SlowArray != nullptr, arrays);
-    EXPECT_EQ(memory_.FastArray != nullptr, arrays);
+    EXPECT_NE(memory.LineBuffer, nullptr);
+    EXPECT_EQ(memory.LinearArray != nullptr, arrays);
+    EXPECT_EQ(memory.SlowArray != nullptr, arrays);
+    EXPECT_EQ(memory.FastArray != nullptr, arrays);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AcquiringInMemory,
@@ -293,11 +293,11 @@ TEST_F(DialogueInMemory, LeavesTheRampAndEachMethodsCoefficients)
 {
     EXPECT_EQ(Run("4\n3\n\n\n\n").status, 0);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(memory_.LinearArray[i], i);
-    EXPECT_EQ(memory_.SlowArray[0], 1.5);
-    EXPECT_EQ(memory_.FastArray[0], 1.5);
-    EXPECT_NE(memory_.SlowArray[2], 0.0);  // the direct sum's rounding residue
-    EXPECT_EQ(memory_.FastArray[2], 0.0);
+        EXPECT_EQ(memory.LinearArray[i], i);
+    EXPECT_EQ(memory.SlowArray[0], 1.5);
+    EXPECT_EQ(memory.FastArray[0], 1.5);
+    EXPECT_NE(memory.SlowArray[2], 0.0);  // the direct sum's rounding residue
+    EXPECT_EQ(memory.FastArray[2], 0.0);
 }
 
 // What is printed is the stored float, widened: 16 ms is 0.016000001 s, not 0.016 s.

@@ -212,11 +212,11 @@ class RecordedBits : public testing::TestWithParam<std::int32_t> {};
 class RecordedFastBits : public testing::TestWithParam<std::int32_t> {};
 
 // The lengths of the recorded rows (every library records the same), or only the powers of two.
-std::vector<std::int32_t> RecordedLengths(bool powers_of_two_only)
+std::vector<std::int32_t> RecordedLengths(bool powersOfTwoOnly)
 {
     std::vector<std::int32_t> lengths;
     for (const Golden& row : kLibraries[0].rows) {
-        if (!powers_of_two_only || (row.N & (row.N - 1)) == 0)
+        if (!powersOfTwoOnly || (row.N & (row.N - 1)) == 0)
             lengths.push_back(row.N);
     }
     return lengths;

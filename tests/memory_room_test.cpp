@@ -64,10 +64,10 @@ public:
     explicit FakeTree(const std::vector<File>& files)
     {
         std::mt19937_64 random(std::random_device{}());
-        root_ = fs::temp_directory_path() / ("memory_room_" + std::to_string(random()));
-        fs::create_directories(root_);
+        root = fs::temp_directory_path() / ("memory_room_" + std::to_string(random()));
+        fs::create_directories(root);
         for (const File& file : files) {
-            const fs::path path = root_ / file.path.substr(1);
+            const fs::path path = root / file.path.substr(1);
             fs::create_directories(path.parent_path());
             std::ofstream(path, std::ios::binary) << file.text;
         }
@@ -75,12 +75,12 @@ public:
     ~FakeTree()
     {
         std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        fs::remove_all(root, ignored);
     }
-    std::string Root() const { return root_.string(); }
+    std::string Root() const { return root.string(); }
 
 private:
-    fs::path root_;
+    fs::path root;
 };
 
 void Check(const Case& c)

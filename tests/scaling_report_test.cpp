@@ -36,13 +36,13 @@ public:
 };
 
 // One repetition of a timing row: name/N, so many calls in so many seconds.
-BenchRun TimingRun(const std::string& name, const std::string& N, double ns_per_call)
+BenchRun TimingRun(const std::string& name, const std::string& N, double nsPerCall)
 {
     BenchRun run;
     run.run_name.function_name = name;
     run.run_name.args = N;
     run.iterations = 1000;
-    run.real_accumulated_time = ns_per_call * 1e-9 * 1000;
+    run.real_accumulated_time = nsPerCall * 1e-9 * 1000;
     run.repetition_index = 0;
     return run;
 }
