@@ -60,11 +60,6 @@ bool MemoryCanHold(std::uint64_t bytes)
     return MemoryCanHoldBlocks(&bytes, 1);
 }
 
-bool IsTerminal(std::FILE* stream)
-{
-    return _isatty(_fileno(stream)) != 0;
-}
-
 static_assert(sizeof(HANDLE) <= sizeof(ThreadHandle::system), "a HANDLE fits the handle");
 
 namespace {
@@ -106,8 +101,9 @@ std::uint32_t TickCount()
 
 namespace {
 
-// The console the stream writes to, or null when it is a file, a pipe or no console at all.
-HANDLE ConsoleOf(std::FILE* stream)
+// The system's handle of the file, pipe, device or console the stream writes to; null when it
+// has none.
+HANDLE HandleOf(std::FILE* stream)
 {
     const int fd = stream != nullptr ? _fileno(stream) : -1;
     const std::intptr_t handle = fd >= 0 ? _get_osfhandle(fd) : -1;
@@ -116,11 +112,20 @@ HANDLE ConsoleOf(std::FILE* stream)
 
 }  // namespace
 
+// A console, where a person sees the line: _isatty says yes to any character device, the null
+// device NUL and a serial port among them.
+bool IsTerminal(std::FILE* stream)
+{
+    DWORD mode = 0;
+    const HANDLE handle = HandleOf(stream);
+    return handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
 // The console wraps at its screen buffer's width; the window may show fewer of its columns.
 int TerminalColumns(std::FILE* stream)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    const HANDLE console = ConsoleOf(stream);
+    const HANDLE console = HandleOf(stream);
     if (console == nullptr || !GetConsoleScreenBufferInfo(console, &info))
         return kUnknownColumns;
     const int window = info.srWindow.Right - info.srWindow.Left + 1;
