@@ -110,6 +110,18 @@ HANDLE HandleOf(std::FILE* stream)
     return handle == -1 ? nullptr : reinterpret_cast<HANDLE>(handle);
 }
 
+// Writes bytes with one call of the system, so that a console draws them as one change: the C
+// runtime writes an unbuffered stream such as stderr a byte or two at a time. Whatever the
+// stream holds is flushed first, and a failure it met before counts as this write's.
+bool WriteWhole(std::FILE* stream, const char* bytes, int length)
+{
+    const HANDLE handle = HandleOf(stream);
+    DWORD written = 0;
+    return std::fflush(stream) == 0 && !std::ferror(stream) && handle != nullptr &&
+           WriteFile(handle, bytes, static_cast<DWORD>(length), &written, nullptr) != 0 &&
+           written == static_cast<DWORD>(length);
+}
+
 }  // namespace
 
 // A console, where a person sees the line: _isatty says yes to any character device, the null
@@ -192,9 +204,7 @@ bool WriteRow(const char* bytes, int length, int blankWhile, int blankAfter)
     AcquireSRWLockExclusive(&rowLock);
     bool written = true;
     if (!interrupted && rowStream != nullptr) {
-        written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), rowStream) ==
-                      static_cast<std::size_t>(length) &&
-                  !std::ferror(rowStream) && std::fflush(rowStream) == 0;
+        written = WriteWhole(rowStream, bytes, length);
         blanked = blankAfter;
     }
     ReleaseSRWLockExclusive(&rowLock);
