@@ -1,6 +1,6 @@
 // The long double references and the relative L2 error the accuracy rows report.
 //
-// ReferenceDCT runs the same factorisation as FastDCT, in long double and with exact tables:
+// LongDoubleLeeDCT runs the same factorisation as FastDCT, in long double and with exact tables:
 // a block x[0..L-1] splits into the sums x[n] + x[L-1-n] (their DCT gives the even outputs)
 // and the differences (x[n] - x[L-1-n]) / (2 cos((2n+1) pi / (2L))) (their DCT, adjacent
 // results added, gives the odd outputs). Written as a recursion for clarity, not speed.
@@ -44,7 +44,7 @@ void UniformInput(double* x, std::int32_t N, std::uint64_t seed)
         x[n] = static_cast<double>(engine() >> 11) * 0x1p-53 - 0.5;
 }
 
-void ReferenceDCT(const double* x, std::int32_t N, long double* X)
+void LongDoubleLeeDCT(const double* x, std::int32_t N, long double* X)
 {
     std::vector<long double> work(static_cast<std::size_t>(N));
     for (std::int32_t n = 0; n < N; ++n)
@@ -53,7 +53,7 @@ void ReferenceDCT(const double* x, std::int32_t N, long double* X)
     X[0] /= N;
 }
 
-void DirectReferenceDCT(const double* x, std::int32_t N, long double* X)
+void LongDoubleDirectDCT(const double* x, std::int32_t N, long double* X)
 {
     for (std::int64_t k = 0; k < N; ++k) {
         long double sum = 0;

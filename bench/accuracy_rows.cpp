@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::uint64_t kSeed = 20240603;
 constexpr std::int32_t kLargestDirect = 1 << 12;
 constexpr std::int32_t kLargestFast = 1 << 20;
 
@@ -36,8 +35,8 @@ const Case& CaseFor(std::int32_t N)
     if (c.input.empty()) {
         c.input.resize(static_cast<std::size_t>(N));
         c.reference.resize(c.input.size());
-        UniformInput(c.input.data(), N, kSeed);
-        ReferenceDCT(c.input.data(), N, c.reference.data());
+        UniformInput(c.input.data(), N, kAccuracySeed);
+        LongDoubleLeeDCT(c.input.data(), N, c.reference.data());
     }
     return c;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/run_context.h"
 #include "bench/scaling_reporter.h"
 #include "bench/scaling_rows.h"
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    AddRunContext();
     // Both outputs get every counter from the rows' own times, the ratio to FFTW's row included.
     const std::string reference = HaveFftw() ? kFftwRowName : "";
     std::unique_ptr<benchmark::BenchmarkReporter> display = ReporterFor(format);

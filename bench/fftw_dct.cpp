@@ -47,3 +47,8 @@ void RunFftwDCT(const FftwDCT& fftw, double* values)
     for (std::int32_t k = 1; k < N; ++k)
         values[k] = fftw.out[k] * 0.5;
 }
+
+const char* FftwVersion()
+{
+    return fftw_version;
+}

@@ -26,4 +26,8 @@ void ForgetFftwWisdom();
 // X[k] = Y[k] / 2: the coefficients SlowDCT and FastDCT give.
 void RunFftwDCT(const FftwDCT& fftw, double* values);
 
+// The library's own version text, with the instruction sets it was built for
+// ("fftw-3.3.10-sse2-avx-avx2-avx2_128-avx512").
+const char* FftwVersion();
+
 #endif

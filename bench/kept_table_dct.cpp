@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "dct/fast_dct_parts.h"
+#include "dct/fast_dct_internals.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "bench/opencv_dct.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <opencv2/core.hpp>
 
@@ -18,4 +19,15 @@ void OpencvDCT(double* values, std::int32_t N)
     values[0] = values[0] / dc;
     for (std::int32_t k = 1; k < N; ++k)
         values[k] = values[k] * ac;
+}
+
+const char* OpencvVersion()
+{
+    // The library's own numbers, those of the one linked, which may be newer than its headers;
+    // as numbers, since its version string is a std::string of the C++ library OpenCV was
+    // built with, which a build against another (libc++) cannot take.
+    static char version[48];
+    std::snprintf(version, sizeof version, "%d.%d.%d", cv::getVersionMajor(),
+                  cv::getVersionMinor(), cv::getVersionRevision());
+    return version;
 }

@@ -10,4 +10,7 @@
 // X[0] = Y[0] / sqrt(N) and X[k] = Y[k] * sqrt(N/2). OpenCV makes its own tables in every call.
 void OpencvDCT(double* values, std::int32_t N);
 
+// The version of the OpenCV linked ("4.6.0").
+const char* OpencvVersion();
+
 #endif

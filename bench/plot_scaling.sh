@@ -24,6 +24,7 @@ awk -F, -v out="$data" '
     sub(/_median$/, "", name); sub(/\/(real_time|iterations:1)$/, "", name)
     n = split(name, part, "/")
     N = part[n]
+    if (N !~ /^[0-9]+$/) next  # a row of no length (the empty loop) has no point
     if (part[1] == "Accuracy") { file = "error_" part[2]; value = $column["rel_l2_error"] }
     else {
       file = "speed_" part[1]; value = $column["ns_per_call"]

@@ -52,8 +52,9 @@ void FillCounters(benchmark::BenchmarkReporter::Run& run, bool with_ratio, doubl
     benchmark::UserCounters& counters = run.counters;
     const bool accuracy = IsAccuracy(run);
     const double seconds = accuracy ? kNotThisRow : SecondsPerCall(run);
+    // A row without a length (the empty loop) has no N log N to divide by.
     const double N = std::strtod(run.run_name.args.c_str(), nullptr);
-    const double NlogN = N * std::log2(N);
+    const double NlogN = N >= 1 ? N * std::log2(N) : kNotThisRow;
     const bool spread = IsSpread(run);
     counters["ns_per_call"] = seconds * 1e9;
     counters["ns_per_NlogN"] = spread ? kNotThisRow : seconds * 1e9 / NlogN;

@@ -11,6 +11,9 @@
 // The console's input: the ramp 0, 1, ..., N-1.
 std::vector<double> Ramp(std::int32_t N);
 
+// The seed of the accuracy rows' input (UniformInput): every run measures the same numbers.
+constexpr std::uint64_t kAccuracySeed = 20240603;
+
 // The timing row every other timing row's per_fftw ratio divides by.
 constexpr char kFftwRowName[] = "FFTW_REDFT10";
 

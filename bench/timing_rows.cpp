@@ -10,7 +10,7 @@
 #include "bench/plain_fast_dct.h"
 #include "bench/scaling_rows.h"
 #include "dct/dct.h"
-#include "dct/fast_dct_parts.h"
+#include "dct/fast_dct_internals.h"
 #ifdef DCT_HAVE_FFTW
 #include "bench/fftw_dct.h"
 #endif
@@ -22,8 +22,6 @@
 #endif
 
 namespace {
-
-using Transform = void (*)(double*, std::int32_t);
 
 constexpr std::int32_t kLargestDirect = 1 << 12;
 constexpr std::int32_t kLargestFast = 1 << 20;
@@ -167,6 +165,17 @@ void TimeScratchAlone(benchmark::State& state)
     }
 }
 
+// The timing loop alone: an iteration that does nothing but keep its count alive, so the
+// compiler cannot drop the loop. It is what the loop itself adds to every row's time per call.
+void TimeEmptyLoop(benchmark::State& state)
+{
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        ++count;
+        benchmark::DoNotOptimize(count);
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* row, std::int32_t largest)
 {
     row->RangeMultiplier(2)->Range(2, largest)->UseRealTime();
@@ -198,4 +207,5 @@ void RegisterTimingRows()
     Sizes(benchmark::RegisterBenchmark("FastDCT_TableAlone", TimeTableAlone), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("FastDCT_StagesAlone", TimeStagesAlone), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("FastDCT_ScratchAlone", TimeScratchAlone), kLargestFast);
+    benchmark::RegisterBenchmark("EmptyLoop", TimeEmptyLoop)->UseRealTime();
 }

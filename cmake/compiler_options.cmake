@@ -1,5 +1,5 @@
 # Each compiler's spelling of the project's build rules: warnings, warnings as errors, no
-# fused multiply-add, no exceptions in the program, and the sanitizers.
+# fused multiply-add, no exceptions in the program, the sanitizers and libFuzzer's coverage.
 #
 #   dct_no_exceptions(target)   builds target without exception support
 
@@ -37,6 +37,13 @@ else()
     set(dct_sanitizers -fsanitize=address,undefined,float-cast-overflow)
     add_compile_options(${dct_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(${dct_sanitizers} -fno-sanitize-recover=all)
+  endif()
+  if(DCT_FUZZ)
+    # Every target's code gets libFuzzer's coverage; the fuzz targets link its main.
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "DCT_FUZZ needs clang++ for libFuzzer (-DCMAKE_CXX_COMPILER=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
   endif()
 endif()
 

@@ -3,6 +3,31 @@
 # RUN is on, that the installed dct_benchmark runs and answers an N of 1 as it should.
 #   cmake -DBUILD_DIR=... -DCONFIG=... -DPREFIX=... -DBINDIR=bin -DPROGRAMS=a,b -DSUFFIX=
 #         -DRUN=ON -P install_test.cmake
+# With SOURCE_DIR set, BUILD_DIR is first made afresh as the README's first command makes it:
+# configured from SOURCE_DIR with its defaults (with the GENERATOR, PLATFORM and CXX_COMPILER
+# of the build under test) and dct_benchmark alone built.
+if(SOURCE_DIR)
+  file(REMOVE_RECURSE "${BUILD_DIR}")
+  set(platform)
+  if(PLATFORM)
+    set(platform -A "${PLATFORM}")
+  endif()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -G "${GENERATOR}" ${platform}
+            "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "configuring ${BUILD_DIR} failed (${status}):\n${output}")
+  endif()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target dct_benchmark --config "${CONFIG}"
+            --parallel 2
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "building dct_benchmark in ${BUILD_DIR} failed (${status}):\n${output}")
+  endif()
+endif()
+
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(
   COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --config "${CONFIG}"

@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+// The form both routines share: wherever a transform is passed, either one will do.
+using Transform = void (*)(double* values, std::int32_t N);
+
 // The defining sum: N*N cosines, any N >= 1.
 //   double x[4] = {0, 1, 2, 3};  SlowDCT(x, 4);   // x = {1.5, -3.154322, ~1e-16, -0.22417076}
 void SlowDCT(double* values, std::int32_t N);

@@ -1,30 +1,13 @@
 // The lanes FastDCT's passes work on: eight doubles side by side, each operation the scalar
-// operation lane by lane, so every form gives the same bits. Included by dct/fast_dct.cpp
-// alone, which compiles its passes once for each processor path.
+// operation lane by lane, so every form gives the same bits. Included by
+// dct/fast_dct_kernels.cpp alone, which compiles the passes once for each processor path.
 #ifndef DCT_FAST_DCT_LANES_H
 #define DCT_FAST_DCT_LANES_H
 
 #include <cstdint>
 #include <initializer_list>
 
-// On x86-64 with GCC or Clang the passes are compiled three times, for the baseline (two
-// doubles to a vector), AVX2 (four) and AVX-512 (eight), and the first call picks the widest
-// the processor runs. Each copy is a function compiled for its instruction set around the same
-// body, which is forced inline so that it is compiled anew inside each. AVX-512 has fused
-// multiply-add instructions, but contraction is off in every copy (-ffp-contract=off, and the
-// pragma in dct/common.h), so every copy runs the same scalar operations lane by lane and
-// gives the same bits. Elsewhere the baseline alone is built: on other processors, with other
-// compilers, on Windows (whose GCC cannot align the stack for 256-bit spills) and on macOS
-// (where the processor query is not certain to link).
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(DCT_NO_CPU_DISPATCH)
-#define DCT_CPU_DISPATCH 1
-#define DCT_KERNEL inline __attribute__((always_inline))
-#define DCT_TARGET_AVX2 __attribute__((target("avx2")))
-#define DCT_TARGET_AVX512 __attribute__((target("avx512f")))
-#else
-#define DCT_CPU_DISPATCH 0
-#define DCT_KERNEL inline
-#endif
+#include "dct/fast_dct_passes.h"
 
 #if defined(__GNUC__) && !defined(DCT_PORTABLE_LANES)
 #define DCT_LANE_VECTORS 1
@@ -33,12 +16,6 @@
 #endif
 
 namespace {
-
-constexpr std::int32_t kLanes = 8;
-
-// The register kernel's blocks of 16, eight at a time: x[j] holds element j of the eight
-// blocks, one lane each.
-constexpr std::int32_t kKernelBlock = 16;
 
 // The lanes in two forms, each with the same operations:
 //  - LaneArray, a plain array: every operation a loop over its eight elements, which any

@@ -35,7 +35,7 @@ bool Fail(const Console& console, const char* what)
 {
     const int cause = errno;
     std::FILE* errors = console.setting.errors;
-    std::fputs("dct_benchmark: ", errors);
+    std::fputs(kMessagePrefix, errors);
     std::fputs(what, errors);
     if (cause != 0) {
         std::fputs(": ", errors);
@@ -99,13 +99,12 @@ int Close(const Console& console, const char* message, int status)
 // doubles of scratch) must fit what the process can get: a system that overcommits would
 // grant the arrays and stop the process later, when the ramp or a transform touches them,
 // and a 32-bit process could lack the free addresses for the scratch after the whole direct
-// phase. The blocks, largest first: FastDCT's 2 N doubles of scratch, the three arrays, its
-// table of N / 2 (SlowDCT's N doubles come and go before, where the scratch will lie).
+// phase.
 bool AcquireArrays(DialogueMemory& memory, std::int32_t N)
 {
-    const std::uint64_t array = sizeof(double) * std::uint64_t(N);
-    const std::uint64_t peak[] = {2 * array, array, array, array, array / 2};
-    if (!MemoryCanHoldBlocks(peak, 5))
+    std::uint64_t peak[kPeakBlocks];
+    PeakBlocks(N, peak);
+    if (!MemoryCanHoldBlocks(peak, kPeakBlocks))
         return false;
     memory.LinearArray = new (std::nothrow) double[N];
     if (memory.LinearArray != nullptr)
@@ -192,22 +191,28 @@ bool RunPhase(const Console& console, const Phase& phase, double* W,
         !Write(console, "Start computing") || !Write(console, "\n") || !Flush(console))
         return false;
     ProgressLine line;
-    bool drawn = console.setting.progress != nullptr && Cycle > 0;
-    if (drawn) {
-        line.stream = console.setting.progress;
-        line.columns = console.setting.progressColumns;
+    const DialogueSetting& setting = console.setting;
+    // Watched when a line is drawn or an interruption is to be told of: the count, and when
+    // it changed, is all an interrupted phase can tell.
+    const bool watched = Cycle > 0 && (setting.progress != nullptr || setting.summarise);
+    if (watched) {
+        line.stream = setting.progress;
+        line.columns = setting.progressColumns;
+        line.input = console.in;
+        line.errors = setting.summarise ? setting.errors : nullptr;
         line.phase = phase.name;
         line.Cycle = Cycle;
-        line.delayMs = console.setting.progressDelayMs;
+        line.delayMs = setting.progressDelayMs;
         // A single call may take hours: its length is known beforehand from a smaller one.
-        line.msPerCall =
-            EstimateMsPerCall(phase.transform, phase.growth, W, memory.LinearArray, N);
+        if (line.stream != nullptr)
+            line.msPerCall =
+                EstimateMsPerCall(phase.transform, phase.growth, W, memory.LinearArray, N);
         // The line is a help, not a result: without a thread the phase runs without it.
-        drawn = StartProgress(line);
+        StartProgress(line);
     }
     const float seconds = TimeRepeats(phase.transform, W, memory.LinearArray, N, Cycle,
-                                      console.setting.tick, line.done);
-    if (drawn)
+                                      setting.tick, line.done);
+    if (watched)
         StopProgress(line);
     computed = !std::isnan(W[0]);
     return !computed || PrintResult(console, W, N, seconds, memory.LineBuffer);
@@ -268,4 +273,12 @@ void ReleaseDialogueMemory(DialogueMemory& memory)
     delete[] memory.SlowArray;
     delete[] memory.FastArray;
     memory = DialogueMemory();
+}
+
+void PeakBlocks(std::int32_t N, std::uint64_t* blocks)
+{
+    const std::uint64_t array = sizeof(double) * std::uint64_t(N);
+    const std::uint64_t peak[kPeakBlocks] = {2 * array, array, array, array, array / 2};
+    for (int i = 0; i < kPeakBlocks; ++i)
+        blocks[i] = peak[i];
 }

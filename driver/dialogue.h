@@ -23,6 +23,7 @@ struct DialogueSetting {
     std::FILE* progress = nullptr;        // a terminal to draw the progress line on, or none
     std::uint32_t progressDelayMs = 1000; // how long a phase runs before the line shows
     int (*progressColumns)(std::FILE* terminal) = TerminalColumns;  // the terminal's width
+    bool summarise = false;  // an interrupted phase tells on errors what it had measured
 };
 
 // The exit statuses besides 0.
@@ -37,5 +38,11 @@ int RunDialogue(std::FILE* in, std::FILE* out, DialogueMemory& memory,
                 const DialogueSetting& setting = DialogueSetting());
 
 void ReleaseDialogueMemory(DialogueMemory& memory);
+
+// The blocks a run at N holds at its peak, in bytes, largest first, as the memory check asks
+// for them: FastDCT's scratch of 2 N doubles, the three arrays, FastDCT's table of N / 2
+// doubles. (SlowDCT's N doubles come and go before, where the scratch will lie.)
+constexpr int kPeakBlocks = 5;
+void PeakBlocks(std::int32_t N, std::uint64_t* blocks);
 
 #endif

@@ -14,5 +14,7 @@ int main()
     // The progress line is for a person watching; a file or a pipe gets none of it.
     if (IsTerminal(stderr))
         setting.progress = stderr;
+    // A phase cut short still tells, on standard error, what it had measured.
+    setting.summarise = true;
     return RunDialogue(stdin, stdout, Memory, setting);
 }

@@ -31,19 +31,43 @@ bool IsTerminal(std::FILE* stream);
 constexpr int kUnknownColumns = 80;
 int TerminalColumns(std::FILE* stream);
 
-// A line kept on one terminal row, left clean when the process is interrupted. Between
-// CatchInterruptions and ReleaseInterruptions, SIGINT, SIGTERM and SIGHUP (Ctrl-C and
+// What an interruption reports before the process ends: summary(argument, text, size) writes
+// its line into text (size bytes) and returns the line's length, 0 for none. It is called
+// where the interruption is taken, a POSIX signal handler, so it may make only the calls a
+// signal handler may make.
+using InterruptionSummary = int (*)(void* argument, char* text, int size);
+
+// How a phase's interruptions are met: the row they leave clean, the echo they restore, the
+// line they report.
+struct InterruptionHandling {
+    std::FILE* row = nullptr;     // the terminal a line is kept on, or none
+    int blankFirst = 0;           // the row's columns blanked before WriteRow has said any
+    std::FILE* errors = nullptr;  // where the summary goes, or nowhere
+    InterruptionSummary summary = nullptr;
+    void* argument = nullptr;
+};
+
+// Between CatchInterruptions and ReleaseInterruptions, SIGINT, SIGTERM and SIGHUP (Ctrl-C and
 // Ctrl-Break on the Windows console) blank the row's first columns, as many as WriteRow last
-// said, return to its start, and then end the process as the signal's default action would, so
-// whoever waits for it sees the same status. A signal the process ignores stays ignored; outside
-// these calls every signal is left as it was. Both are called on the thread that starts the
-// drawing thread: CatchInterruptions before starting it, ReleaseInterruptions once it has ended.
-void CatchInterruptions(std::FILE* terminal);
+// said, return to its start, give the terminal its echo back if SilenceEcho took it, write the
+// summary's line to errors, and then end the process as the signal's default action would, so
+// whoever waits for it sees the same status. A signal the process ignores stays ignored;
+// outside these calls every signal is left as it was. Both are called on the thread that
+// starts the drawing thread: CatchInterruptions before starting it, ReleaseInterruptions once
+// it has ended.
+void CatchInterruptions(const InterruptionHandling& handling);
 void ReleaseInterruptions();
 
-// Called first on the drawing thread. A POSIX signal is then taken on that thread alone, so it
-// falls before or after a write of the row, never beside one on another thread.
+// Called first on the drawing thread, or on the calling thread when no drawing thread could be
+// started. A POSIX signal is then taken on that thread alone, so it falls before or after a
+// write of the row, never beside one on another thread.
 void TakeInterruptionsHere();
+
+// While the row shows, nothing typed on the terminal is echoed when input is read from that
+// same terminal: an echoed Enter would take the cursor off the row and leave the line behind
+// on it. What is typed stays in the terminal's input for the reads that follow. Called on the
+// drawing thread; ReleaseInterruptions, and an interruption, give the echo back as it was.
+void SilenceEcho(std::FILE* input);
 
 // Writes length bytes to the caught terminal's row in one piece and flushes them. An interruption
 // while they are written blanks blankWhile columns, one after they are written blankAfter.

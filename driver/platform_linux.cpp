@@ -359,24 +359,29 @@ bool AddressSpaceTop(std::uint64_t& top)
 // address space itself is not: a 32-bit process has at most 4 GiB of addresses, in pieces
 // between its program, libraries and stack, and a block that no piece holds can fail long
 // after the run has started. A 64-bit process has terabytes, more than any run asks for.
-bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count)
+bool MemoryCanHoldBlocksUnder(const char* root, const std::uint64_t* blocks, int count)
 {
     std::uint64_t total = 0;
     for (int i = 0; i < count; ++i)
         total = blocks[i] > UINT64_MAX - total ? UINT64_MAX : total + blocks[i];
     std::uint64_t room = 0;
-    if (MemoryRoom("", room) && total > room)
+    if (MemoryRoom(root, room) && total > room)
         return false;
     if (sizeof(void*) > 4)
         return true;
     std::uint64_t top = 0;
     std::uint64_t ranges[kMaxFreeRanges];
     int rangeCount = 0;
-    if (!AddressSpaceTop(top) || !FreeAddressRanges("", top, ranges, rangeCount))
+    if (!AddressSpaceTop(top) || !FreeAddressRanges(root, top, ranges, rangeCount))
         return true;
     // glibc gives each large block a mapping of its own, its header taking one more page.
     const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     return BlocksFit(blocks, count, page, ranges, rangeCount);
+}
+
+bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count)
+{
+    return MemoryCanHoldBlocksUnder("", blocks, count);
 }
 
 bool MemoryCanHold(std::uint64_t bytes)

@@ -23,4 +23,9 @@ bool FreeAddressRanges(const char* root, std::uint64_t top, std::uint64_t* range
 // for single pages; false when it gives none. Meaningless in a 64-bit process.
 bool AddressSpaceTop(std::uint64_t& top);
 
+// MemoryCanHoldBlocks, its files read below root as MemoryRoom reads them: the blocks' sum
+// within MemoryRoom and, in a 32-bit process alone, each block within a free range of its
+// addresses.
+bool MemoryCanHoldBlocksUnder(const char* root, const std::uint64_t* blocks, int count);
+
 #endif

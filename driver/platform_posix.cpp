@@ -8,6 +8,8 @@
 
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -71,7 +73,8 @@ int TerminalColumns(std::FILE* stream)
 
 // The interruptions. Their handler runs only on the drawing thread (every other thread of the
 // phase blocks them), so it never runs beside a write of the row: it blanks what the row holds
-// with write(2) alone, puts back the default action and raises the signal again.
+// with write(2) alone, gives the terminal its echo back, writes the summary, puts back the
+// default action and raises the signal again.
 namespace {
 
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
@@ -85,6 +88,16 @@ std::FILE* rowStream = nullptr;
 volatile std::sig_atomic_t rowFd = -1;
 std::atomic<int> blanked{0};  // the columns the handler blanks
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads it without a lock");
+
+// The summary: set before the handler is installed, read by it.
+volatile std::sig_atomic_t errorsFd = -1;
+InterruptionSummary summary = nullptr;
+void* summaryArgument = nullptr;
+constexpr int kSummarySize = 256;
+
+// The terminal's modes as they were before SilenceEcho, and the descriptor they are set on.
+termios typingModes;
+volatile std::sig_atomic_t silencedFd = -1;
 
 struct sigaction previous[kCount];
 bool caught[kCount] = {};
@@ -104,12 +117,30 @@ void WriteAll(int fd, const char* bytes, std::size_t length)
     }
 }
 
+// The terminal's modes as they were before SilenceEcho. tcsetattr is one of the calls a signal
+// handler may make.
+void RestoreEcho()
+{
+    const int fd = silencedFd;
+    if (fd < 0)
+        return;
+    tcsetattr(fd, TCSANOW, &typingModes);
+    silencedFd = -1;
+}
+
 void BlankRowAndEnd(int signal)
 {
     const int columns = blanked.load();
     if (columns > 0 && rowFd >= 0) {
         WriteAll(rowFd, blankRow, 1 + static_cast<std::size_t>(columns));
         WriteAll(rowFd, "\r", 1);
+    }
+    RestoreEcho();
+    if (summary != nullptr && errorsFd >= 0) {
+        char text[kSummarySize];
+        const int length = summary(summaryArgument, text, kSummarySize);
+        if (length > 0)
+            WriteAll(errorsFd, text, static_cast<std::size_t>(length));
     }
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -121,15 +152,27 @@ void BlankRowAndEnd(int signal)
     _exit(128 + signal);
 }
 
+// Whether both descriptors are one terminal device.
+bool SameTerminal(int a, int b)
+{
+    struct stat first {}, second {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
+           S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
+}
+
 }  // namespace
 
-void CatchInterruptions(std::FILE* terminal)
+void CatchInterruptions(const InterruptionHandling& handling)
 {
     blankRow[0] = '\r';
     std::memset(blankRow + 1, ' ', kMostBlanked);
-    rowStream = terminal;
-    rowFd = fileno(terminal);
-    blanked.store(0);
+    rowStream = handling.row;
+    rowFd = handling.row != nullptr ? fileno(handling.row) : -1;
+    const int first = handling.row != nullptr ? handling.blankFirst : 0;
+    blanked.store(first < kMostBlanked ? first : kMostBlanked);
+    errorsFd = handling.errors != nullptr ? fileno(handling.errors) : -1;
+    summary = handling.summary;
+    summaryArgument = handling.argument;
     sigemptyset(&interruptions);
     for (const int signal : kInterruptions)
         sigaddset(&interruptions, signal);
@@ -153,9 +196,14 @@ void ReleaseInterruptions()
     for (int i = 0; i < kCount; ++i)
         if (caught[i])
             sigaction(kInterruptions[i], &previous[i], nullptr);
+    // The drawing has ended: what is typed from here on, at the waits, is echoed again.
+    RestoreEcho();
     blanked.store(0);
     rowFd = -1;
     rowStream = nullptr;
+    errorsFd = -1;
+    summary = nullptr;
+    summaryArgument = nullptr;
     // A signal that came once the drawing thread had ended is taken now, as it would have been.
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 }
@@ -163,6 +211,25 @@ void ReleaseInterruptions()
 void TakeInterruptionsHere()
 {
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+}
+
+// Only the echo goes: the terminal still gathers typed lines, and Ctrl-C still interrupts. A
+// process in the background leaves the terminal's modes alone, as changing them would stop it.
+void SilenceEcho(std::FILE* input)
+{
+    const int fd = input != nullptr ? fileno(input) : -1;
+    if (fd < 0 || rowFd < 0 || silencedFd >= 0 || !isatty(fd) || !SameTerminal(fd, rowFd) ||
+        tcgetpgrp(fd) != getpgrp())
+        return;
+    termios modes{};
+    if (tcgetattr(fd, &modes) != 0 || (modes.c_lflag & (ECHO | ECHONL)) == 0)
+        return;
+    typingModes = modes;
+    // Set before the modes change, so an interruption between the two restores them anyway.
+    silencedFd = fd;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    // TCSANOW, not TCSAFLUSH: what was typed ahead stays for the waits that follow.
+    tcsetattr(fd, TCSANOW, &modes);
 }
 
 // Straight to the descriptor where the stream has one, as the handler writes: the C library

@@ -147,14 +147,19 @@ int TerminalColumns(std::FILE* stream)
 
 // The interruptions. Windows calls a console's control handler on a thread of its own, so the
 // row's writes and the handler's blanking take turns under one lock; once the handler has
-// blanked the row nothing more is written, and the default handler it passes the event on to
-// ends the process with STATUS_CONTROL_C_EXIT, as it does without it.
+// blanked the row and written the summary nothing more is written, and the default handler it
+// passes the event on to ends the process with STATUS_CONTROL_C_EXIT, as it does without it.
+// A process started with Ctrl-C ignored is never called for it.
 namespace {
 
 SRWLOCK rowLock = SRWLOCK_INIT;
 std::FILE* rowStream = nullptr;
 int blanked = 0;           // the columns the handler blanks
 bool interrupted = false;  // the row is blank for good
+std::FILE* errors = nullptr;
+InterruptionSummary summary = nullptr;
+void* summaryArgument = nullptr;
+constexpr int kSummarySize = 256;
 
 BOOL WINAPI BlankRow(DWORD event)
 {
@@ -168,6 +173,14 @@ BOOL WINAPI BlankRow(DWORD event)
         std::fputc('\r', rowStream);
         std::fflush(rowStream);
     }
+    if (!interrupted && summary != nullptr && errors != nullptr) {
+        char text[kSummarySize];
+        const int length = summary(summaryArgument, text, kSummarySize);
+        if (length > 0) {
+            std::fwrite(text, 1, static_cast<std::size_t>(length), errors);
+            std::fflush(errors);
+        }
+    }
     interrupted = true;
     ReleaseSRWLockExclusive(&rowLock);
     return FALSE;
@@ -175,12 +188,15 @@ BOOL WINAPI BlankRow(DWORD event)
 
 }  // namespace
 
-void CatchInterruptions(std::FILE* terminal)
+void CatchInterruptions(const InterruptionHandling& handling)
 {
     AcquireSRWLockExclusive(&rowLock);
-    rowStream = terminal;
-    blanked = 0;
+    rowStream = handling.row;
+    blanked = handling.row != nullptr ? handling.blankFirst : 0;
     interrupted = false;
+    errors = handling.errors;
+    summary = handling.summary;
+    summaryArgument = handling.argument;
     ReleaseSRWLockExclusive(&rowLock);
     SetConsoleCtrlHandler(BlankRow, TRUE);
 }
@@ -191,10 +207,19 @@ void ReleaseInterruptions()
     AcquireSRWLockExclusive(&rowLock);
     rowStream = nullptr;
     blanked = 0;
+    errors = nullptr;
+    summary = nullptr;
+    summaryArgument = nullptr;
     ReleaseSRWLockExclusive(&rowLock);
 }
 
 void TakeInterruptionsHere()
+{
+}
+
+// The console echoes what is typed only while a read takes it, so a line typed ahead during a
+// phase is echoed at the wait that reads it, where the row is gone already.
+void SilenceEcho(std::FILE*)
 {
 }
 

@@ -62,6 +62,29 @@ bool AppendDuration(char* buffer, int size, int& length, double ms)
            Append(buffer, size, length, " min");
 }
 
+// "91.0 s", "2.35 ms", "220 ns": three significant digits in the largest unit that leaves at
+// least 1, whole seconds from 1000 s on.
+bool AppendCallTime(char* buffer, int size, int& length, double ms)
+{
+    const char* const units[] = {" ns", " us", " ms", " s"};
+    double value = std::min(ms, kLongestMs) * 1e6;
+    int unit = 0;
+    while (unit < 3 && value >= 999.5) {
+        value /= 1000.0;
+        ++unit;
+    }
+    // Each band's bound is where its rounding would give a fourth digit.
+    const int decimals = value < 9.995 ? 2 : value < 99.95 ? 1 : 0;
+    const long long scale = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
+    const long long scaled = std::llround(value * static_cast<double>(scale));
+    if (!AppendCount(buffer, size, length, scaled / scale))
+        return false;
+    if (decimals > 0 && !(Append(buffer, size, length, ".") &&
+                          AppendCount(buffer, size, length, scaled % scale, decimals)))
+        return false;
+    return Append(buffer, size, length, units[unit]);
+}
+
 // The time left is shown rounded up: "0 s left" while anything is left would read as done.
 double RoundUp(double ms)
 {
@@ -107,6 +130,18 @@ bool Redraw(const char* text, int columns, int& drawn)
     return WriteRow(bytes, length, onRow(std::max(before, drawn)), onRow(drawn));
 }
 
+static_assert(std::atomic<std::int32_t>::is_always_lock_free &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "an interruption's summary reads the count without a lock");
+
+// The count and when it was first seen, for an interruption to read as one pair.
+void NoteSeen(ProgressLine& line, std::int32_t done, double elapsedMs)
+{
+    line.seenDone.store(0);
+    line.seenDoneMs.store(static_cast<std::uint32_t>(elapsedMs));
+    line.seenDone.store(done);
+}
+
 void DrawUntilFinished(void* argument)
 {
     ProgressLine& line = *static_cast<ProgressLine*>(argument);
@@ -114,7 +149,8 @@ void DrawUntilFinished(void* argument)
     const std::uint32_t start = line.startTick;
     char text[kLineSize];
     int drawn = 0;
-    bool drawing = true;
+    bool drawing = line.stream != nullptr;
+    bool shown = false;
     std::int32_t seenDone = 0;
     double seenDoneMs = 0;  // when the drawing first saw seenDone repeats finished
     std::unique_lock<std::mutex> hold(line.lock);
@@ -124,8 +160,12 @@ void DrawUntilFinished(void* argument)
         if (done != seenDone) {
             seenDone = done;
             seenDoneMs = elapsedMs;
+            NoteSeen(line, seenDone, seenDoneMs);
         }
         if (drawing && elapsedMs >= line.delayMs) {
+            if (!shown)
+                SilenceEcho(line.input);
+            shown = true;
             const int columns = line.columns(line.stream);
             const double leftMs =
                 EstimateLeftMs(done, line.Cycle, elapsedMs, seenDoneMs, line.msPerCall);
@@ -141,29 +181,81 @@ void DrawUntilFinished(void* argument)
 
 }  // namespace
 
-bool StartProgress(ProgressLine& line)
+void StartProgress(ProgressLine& line)
 {
     // A stream that failed once is no place to draw on again.
-    if (std::ferror(line.stream))
-        return false;
+    if (line.stream != nullptr && std::ferror(line.stream))
+        line.stream = nullptr;
     line.finished = false;
     line.startTick = TickCount();
-    CatchInterruptions(line.stream);
-    if (StartThread(line.drawer, DrawUntilFinished, &line))
-        return true;
-    ReleaseInterruptions();
-    return false;
+    InterruptionHandling handling;
+    handling.row = line.stream;
+    handling.blankFirst = kEchoColumns;  // a "^C" echoed before the line first shows
+    handling.errors = line.errors;
+    handling.summary = SummariseInterruption;
+    handling.argument = &line;
+    CatchInterruptions(handling);
+    line.watched = StartThread(line.drawer, DrawUntilFinished, &line);
+    if (!line.watched)
+        TakeInterruptionsHere();
 }
 
 void StopProgress(ProgressLine& line)
 {
-    {
-        const std::lock_guard<std::mutex> hold(line.lock);
-        line.finished = true;
+    if (line.watched) {
+        {
+            const std::lock_guard<std::mutex> hold(line.lock);
+            line.finished = true;
+        }
+        line.wake.notify_one();
+        JoinThread(line.drawer);
     }
-    line.wake.notify_one();
-    JoinThread(line.drawer);
     ReleaseInterruptions();
+}
+
+int SummariseInterruption(void* argument, char* text, int size)
+{
+    const ProgressLine& line = *static_cast<const ProgressLine*>(argument);
+    const double elapsedMs = static_cast<std::uint32_t>(TickCount() - line.startTick);
+    const std::int32_t done = line.done.load(std::memory_order_relaxed);
+    std::int32_t seen = 0;
+    std::uint32_t seenMs = 0;
+    do {
+        seen = line.seenDone.load();
+        seenMs = line.seenDoneMs.load();
+    } while (seen != line.seenDone.load());
+    // The repeats the drawing saw finish tell their time to within a refresh; without them,
+    // the time so far holds the last one's unfinished successor too.
+    const double perCallMs = done <= 0                ? 0
+                             : seen > 0 && seenMs > 0 ? static_cast<double>(seenMs) / seen
+                                                      : elapsedMs / done;
+    if (!InterruptionText(line.phase, done, line.Cycle, elapsedMs, perCallMs, text, size))
+        return 0;
+    return static_cast<int>(std::strlen(text));
+}
+
+bool InterruptionText(const char* phase, std::int32_t done, std::int32_t Cycle, double elapsedMs,
+                      double perCallMs, char* buffer, int size)
+{
+    if (size <= 0)
+        return false;
+    int length = 0;
+    buffer[0] = '\0';
+    bool fits = Append(buffer, size, length, kMessagePrefix) &&
+                Append(buffer, size, length, phase) &&
+                Append(buffer, size, length, " interrupted after ") &&
+                AppendDuration(buffer, size, length, elapsedMs) &&
+                Append(buffer, size, length, ": ") && AppendCount(buffer, size, length, done) &&
+                Append(buffer, size, length, " of ") && AppendCount(buffer, size, length, Cycle) &&
+                Append(buffer, size, length, " repetitions done");
+    if (fits && done > 0 && perCallMs > 0)
+        fits = Append(buffer, size, length, ", ") &&
+               AppendCallTime(buffer, size, length, perCallMs) &&
+               Append(buffer, size, length, " a call");
+    fits = fits && Append(buffer, size, length, "\n");
+    if (!fits)
+        buffer[0] = '\0';
+    return fits;
 }
 
 double EstimateMsPerCall(Transform transform, CostGrowth growth, double* W,

@@ -10,30 +10,40 @@
 #include <cstdio>
 #include <mutex>
 
+#include "dct/dct.h"
 #include "driver/platform.h"
-
-using Transform = void (*)(double* values, std::int32_t N);
 
 // How a transform's cost grows with N, up to a constant factor.
 using CostGrowth = double (*)(double N);
 
 // What the computing thread and the drawing thread share during one phase. The timed loop
 // only stores its count of finished repeats, relaxed; the drawing thread reads it a few times
-// a second. Everything else is set before the drawing starts.
+// a second, and notes when it saw it change, for an interruption's summary. Everything else is
+// set before the drawing starts.
 struct ProgressLine {
     std::atomic<std::int32_t> done{0};
-    std::FILE* stream = nullptr;  // the terminal the line is drawn on
+    std::FILE* stream = nullptr;  // the terminal the line is drawn on, or none: only watched
     int (*columns)(std::FILE* stream) = TerminalColumns;  // its width, read at each redraw
+    std::FILE* input = nullptr;   // where answers are read: not echoed while the line shows
+    std::FILE* errors = nullptr;  // where an interruption's summary goes, or none
     const char* phase = "";
     std::int32_t Cycle = 0;
     double msPerCall = 0;           // estimated before the loop; 0 when not known
     std::uint32_t delayMs = 1000;   // how long a phase runs before the line shows
     std::uint32_t startTick = 0;    // when the drawing started
+    // The count the drawing last saw change, and when (ms after startTick); seenDone is 0 while
+    // the pair is rewritten, so an interruption never takes one's count with another's time.
+    std::atomic<std::int32_t> seenDone{0};
+    std::atomic<std::uint32_t> seenDoneMs{0};
     std::mutex lock;
     std::condition_variable wake;
     bool finished = false;
+    bool watched = false;  // the drawing thread runs
     ThreadHandle drawer;
 };
+
+// Every line the program writes on standard error starts so.
+constexpr char kMessagePrefix[] = "dct_benchmark: ";
 
 // The columns of a row the text leaves free at its right: the last one, which some terminals
 // wrap at as soon as it is written, and two for the "^C" a terminal echoes where the cursor
@@ -41,15 +51,27 @@ struct ProgressLine {
 constexpr int kFreeColumns = 3;
 constexpr int kEchoColumns = 2;
 
-// Starts drawing the line on line.stream, from a thread of its own, with interruptions caught
-// so they leave the row blank; false, with nothing drawn and nothing caught, when no thread can
-// be had or the stream has failed before (the phase then runs without the line). A write that
-// fails stops the drawing.
-bool StartProgress(ProgressLine& line);
+// Catches interruptions for the phase, so they leave the row blank and report what the phase
+// had measured on line.errors, and starts the thread that watches the count and draws the line
+// on line.stream (when there is one and it has not failed before). Without a thread to be had
+// the phase runs without it: no line, and a summary from the count alone. A write of the line
+// that fails stops the drawing.
+void StartProgress(ProgressLine& line);
 
 // Stops a started drawing, erases what was drawn so the screen is left as it was before, and
 // leaves the interruptions as they were.
 void StopProgress(ProgressLine& line);
+
+// The summary of an interrupted phase, as its line's InterruptionSummary: the text below for
+// the repeats done when it is called, their time from the count the drawing saw last.
+int SummariseInterruption(void* line, char* text, int size);
+
+// The line an interrupted phase leaves, ended by "\n": "dct_benchmark: Slow DCT interrupted
+// after 4 min 33 s: 3 of 5000 repetitions done, 91.0 s a call", the time a call left out when
+// perCallMs is not positive (no repeat done, or none measurable). Makes only calls a signal
+// handler may make. False, with an empty text, when it does not fit size bytes.
+bool InterruptionText(const char* phase, std::int32_t done, std::int32_t Cycle, double elapsedMs,
+                      double perCallMs, char* buffer, int size);
 
 // Milliseconds one call of transform at N would take, from a call at a smaller size scaled by
 // growth: sizes double from 1 until a call takes long enough to time, at most N / 2. It works

@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <new>
 #include <vector>
 
+#include "driver/dialogue.h"
 #include "driver/platform.h"
+#if defined(__linux__)
+#include "driver/platform_linux.h"
+#endif
 
 namespace {
 
@@ -76,4 +83,77 @@ TEST(MemoryCanHoldBlocks, RefusesWhatNo32BitAddressSpaceHolds)
     const std::uint64_t peak[] = {2 * array, array, array, array, array / 2};
     EXPECT_FALSE(MemoryCanHoldBlocks(peak, 5));
     EXPECT_FALSE(MemoryCanHold(4 * kGiB));
+}
+
+namespace {
+
+// A thread that ends at once. The C library keeps its stack for the next thread, so it holds
+// the addresses that the progress line's thread holds through each phase on a terminal.
+void EndAtOnce(void*)
+{
+}
+
+void StartAndJoinAThread()
+{
+    ThreadHandle thread;
+    if (StartThread(thread, EndAtOnce, nullptr))
+        JoinThread(thread);
+}
+
+// Where a 32-bit process's addresses end, in GiB, where the system tells; 0 where not.
+unsigned AddressSpaceGiB()
+{
+#if defined(__linux__)
+    std::uint64_t top = 0;
+    if (AddressSpaceTop(top))
+        return static_cast<unsigned>(top >> 30);
+#endif
+    return 0;
+}
+
+}  // namespace
+
+// At N = 2^26 a run holds 2.75 GiB at its peak: whether that fits the 3 or 4 GiB of a 32-bit
+// process depends on where its program, libraries and stack lie. Either answer of the check
+// must hold: a refusal comes before the ramp, and a run it accepts gets every block it then
+// asks for, in the program's order: the three arrays, held; SlowDCT's scratch of N doubles,
+// given back; FastDCT's scratch of 2 N and its table of N / 2. Which of the two it was is
+// printed, for the platforms' record.
+TEST(MemoryCanHoldBlocks, ARunItAcceptsGetsEveryBlockItThenAsksFor)
+{
+    if (sizeof(void*) > 4)
+        GTEST_SKIP() << "a 64-bit process has more addresses than any run asks for";
+    constexpr std::int32_t N = 1 << 26;
+    std::uint64_t peak[kPeakBlocks];
+    PeakBlocks(N, peak);
+    const unsigned space = AddressSpaceGiB();
+    if (!MemoryCanHoldBlocks(peak, kPeakBlocks)) {
+        std::printf("32-bit address space of %u GiB: N = 2^26 refused before the ramp\n", space);
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(N);
+    double* arrays[3] = {};
+    for (double*& array : arrays)
+        array = new (std::nothrow) double[n];
+    StartAndJoinAThread();
+    double* sums = new (std::nothrow) double[n];
+    const bool slow = sums != nullptr;
+    delete[] sums;
+    StartAndJoinAThread();
+    double* scratch = new (std::nothrow) double[2 * n];
+    double* table = new (std::nothrow) double[n / 2];
+    const bool fast = scratch != nullptr && table != nullptr;
+    delete[] table;
+    delete[] scratch;
+    bool held = true;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(arrays[i], nullptr) << "array " << i + 1 << " of 3";
+        held = held && arrays[i] != nullptr;
+        delete[] arrays[i];
+    }
+    EXPECT_TRUE(slow) << "SlowDCT's scratch";
+    EXPECT_TRUE(fast) << "FastDCT's scratch and table";
+    if (held && slow && fast)
+        std::printf("32-bit address space of %u GiB: N = 2^26 accepted, and every block of the "
+                    "run allocated\n", space);
 }

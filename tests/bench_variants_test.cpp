@@ -1,14 +1,15 @@
 // The scaling benchmark's variants and its accuracy reference: the kept-table variant and the
 // rescaled library transforms (FFTW's REDFT10, OpenCV's cv::dct, pocketfft's DCT-II) agree
 // with SlowDCT, the plain transcription gives FastDCT's bits at lengths beyond the golden
-// test's, the fast long double reference matches the direct one, and the report's counters
-// come from the rows' own times.
+// test's, the fast long double reference matches the direct one, the report's counters come
+// from the rows' own times, and each accuracy row measures its own method.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include <sstream>
 
 #include "bench/scaling_reporter.h"
+#include "bench/scaling_rows.h"
 #endif
 
 namespace {
@@ -142,7 +144,7 @@ TEST(KeptTableDCT, AgreesWithTheReferenceAtLargeLengths)
         SCOPED_TRACE("N = " + std::to_string(N));
         std::vector<double> X = RandomInput(N);
         std::vector<long double> reference(X.size());
-        ReferenceDCT(X.data(), N, reference.data());
+        LongDoubleLeeDCT(X.data(), N, reference.data());
         KeptTable kept;
         ASSERT_TRUE(MakeKeptTable(N, &kept));
         KeptTableDCT(kept, X.data());
@@ -153,15 +155,15 @@ TEST(KeptTableDCT, AgreesWithTheReferenceAtLargeLengths)
 }
 
 // Small lengths only: the direct long double sum is O(N^2).
-TEST(ReferenceDCT, MatchesTheDirectLongDoubleSum)
+TEST(LongDoubleLeeDCT, MatchesTheDirectLongDoubleSum)
 {
     for (std::int32_t N : {2, 4, 8, 16, 32, 64, 128, 256, 1024}) {
         SCOPED_TRACE("N = " + std::to_string(N));
         std::vector<double> x = RandomInput(N);
         std::vector<long double> fast(x.size());
         std::vector<long double> direct(x.size());
-        ReferenceDCT(x.data(), N, fast.data());
-        DirectReferenceDCT(x.data(), N, direct.data());
+        LongDoubleLeeDCT(x.data(), N, fast.data());
+        LongDoubleDirectDCT(x.data(), N, direct.data());
         long double error = 0;
         long double norm = 0;
         for (std::int32_t k = 0; k < N; ++k) {
@@ -308,6 +310,23 @@ TEST_F(RatioReporterTest, ReleasesRowsWhoseFftwRowNeverCameWithoutARatio)
     EXPECT_NEAR(Counter(collected.groups[0][0], "ns_per_call"), 600, 1e-9);
 }
 
+// The empty loop has no length: its time per call is reported, and its per-length counters
+// are the same NaN as any other row's counter it does not measure, never a "-nan" that the
+// table scripts would not know.
+TEST_F(RatioReporterTest, GivesARowWithoutALengthItsTimeAndNoRate)
+{
+    reporter.ReportRuns({TimingRun("EmptyLoop", "", 0.42)});
+    reporter.Finalize();
+    ASSERT_EQ(collected.groups.size(), 1u);
+    const BenchRun& row = collected.groups[0][0];
+    EXPECT_NEAR(Counter(row, "ns_per_call"), 0.42, 1e-12);
+    for (const char* name : {"ns_per_NlogN", "speed", "per_fftw"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::isnan(Counter(row, name)));
+        EXPECT_FALSE(std::signbit(Counter(row, name)));
+    }
+}
+
 TEST(RatioReporter, HasNoRatioWithoutAReference)
 {
     Collector collected;
@@ -348,5 +367,75 @@ TEST(PlainConsoleReporter, PrintsACoefficientOfVariationAsAPercentage)
     console.SetErrorStream(&out);
     console.ReportRuns({run});
     EXPECT_NE(out.str().find(" 4.25 %"), std::string::npos) << out.str();
+}
+// The method an accuracy row names, as this test calls it, on values[0..N-1] in place; false
+// for a row this test does not know, or a method that cannot run at N.
+bool RunNamedMethod(const std::string& row, double* values, std::int32_t N)
+{
+    if (row == "Accuracy/SlowDCT") {
+        SlowDCT(values, N);
+        return true;
+    }
+    if (row == "Accuracy/FastDCT") {
+        FastDCT(values, N);
+        return true;
+    }
+    if (row == "Accuracy/KeptTable") {
+        KeptTable kept;
+        if (!MakeKeptTable(N, &kept))
+            return false;
+        KeptTableDCT(kept, values);
+        ReleaseKeptTable(&kept);
+        return true;
+    }
+    if (row == "Accuracy/FFTW_REDFT10")
+        return RunFftwAt(N, values);  // the plan the row uses, so its bits are the row's
+#ifdef DCT_HAVE_OPENCV
+    if (row == "Accuracy/OpenCV_dct") {
+        OpencvDCT(values, N);
+        return true;
+    }
+#endif
+#ifdef DCT_HAVE_POCKETFFT
+    if (row == "Accuracy/pocketfft_dct") {
+        PocketfftDCT(values, N);
+        return true;
+    }
+#endif
+    return false;
+}
+
+// The fault this guards against: a row calling another method than the one it names, so that
+// Accuracy/SlowDCT printed FastDCT's error. Each row's error must be, bit for bit, the error
+// of its own method's transform of the rows' input against the reference. Lengths where the
+// methods' errors differ, FFTW's plans made once for all.
+TEST(AccuracyRows, EachMeasuresTheMethodItNames)
+{
+    RegisterAccuracyRows();
+    Collector collected;
+    benchmark::RunSpecifiedBenchmarks(&collected, "^Accuracy/.*/(64|1024|4096)/");
+    std::map<std::string, int> lengthsSeen;
+    for (const std::vector<BenchRun>& group : collected.groups) {
+        for (const BenchRun& run : group) {
+            const std::string& row = run.run_name.function_name;
+            const auto N = static_cast<std::int32_t>(std::stol(run.run_name.args));
+            SCOPED_TRACE(row + " at N = " + run.run_name.args);
+            std::vector<double> X(static_cast<std::size_t>(N));
+            UniformInput(X.data(), N, kAccuracySeed);
+            std::vector<long double> reference(X.size());
+            LongDoubleLeeDCT(X.data(), N, reference.data());
+            ASSERT_TRUE(RunNamedMethod(row, X.data(), N)) << "a row this test does not know";
+            EXPECT_EQ(Counter(run, "rel_l2_error"), RelativeL2Error(X.data(), reference.data(), N));
+            ++lengthsSeen[row];
+        }
+    }
+    ReleaseFftwPlans();
+    // Every row at every length asked for, the libraries' where they are built in.
+    EXPECT_GE(lengthsSeen.count("Accuracy/SlowDCT") + lengthsSeen.count("Accuracy/FastDCT") +
+                  lengthsSeen.count("Accuracy/KeptTable"),
+              3u);
+    EXPECT_EQ(lengthsSeen.count("Accuracy/FFTW_REDFT10"), HaveFftw() ? 1u : 0u);
+    for (const auto& [row, lengths] : lengthsSeen)
+        EXPECT_EQ(lengths, 3) << row;
 }
 #endif

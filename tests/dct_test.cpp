@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/accuracy_reference.h"
+#include "dct_inputs.h"
 #include "driver/platform.h"
-#include "reference_dct.h"
 
 namespace {
-
-using Transform = void (*)(double*, std::int32_t);
 
 struct Method {
     const char* name;
@@ -23,14 +22,6 @@ struct Method {
 };
 
 const Method kMethods[] = {{"SlowDCT", SlowDCT}, {"FastDCT", FastDCT}};
-
-std::vector<double> Ramp(std::int32_t N)
-{
-    std::vector<double> x(static_cast<std::size_t>(N));
-    for (std::int32_t i = 0; i < N; ++i)
-        x[i] = i;
-    return x;
-}
 
 std::vector<double> Random(std::int32_t N, unsigned seed)
 {
@@ -40,6 +31,13 @@ std::vector<double> Random(std::int32_t N, unsigned seed)
     for (double& v : x)
         v = uniform(engine);
     return x;
+}
+
+std::vector<long double> LongDoubleDirect(const std::vector<double>& x)
+{
+    std::vector<long double> X(x.size());
+    LongDoubleDirectDCT(x.data(), static_cast<std::int32_t>(x.size()), X.data());
+    return X;
 }
 
 std::vector<double> Transformed(Transform transform, std::vector<double> x)
@@ -186,7 +184,7 @@ TEST(BothTransforms, AgreeWithTheLongDoubleReference)
         for (std::int32_t N = 2; N <= 1024; N *= 2) {
             for (const std::vector<double>& x : {Ramp(N), Random(N, 5u * N)}) {
                 SCOPED_TRACE(std::string(m.name) + " N=" + std::to_string(N));
-                const std::vector<long double> ref = ReferenceDCT(x.data(), N);
+                const std::vector<long double> ref = LongDoubleDirect(x);
                 const std::vector<double> X = Transformed(m.transform, x);
                 const double bound = 1e-11 * LargestMagnitude(X);
                 for (std::int32_t k = 0; k < N; ++k)
@@ -201,7 +199,7 @@ TEST(SlowDCT, TransformsLengthsThatAreNotPowersOfTwo)
     for (std::int32_t N : {3, 5, 6, 12, 100}) {
         SCOPED_TRACE("N=" + std::to_string(N));
         const std::vector<double> x = Random(N, 99u);
-        const std::vector<long double> ref = ReferenceDCT(x.data(), N);
+        const std::vector<long double> ref = LongDoubleDirect(x);
         const std::vector<double> X = Transformed(SlowDCT, x);
         for (std::int32_t k = 0; k < N; ++k)
             ASSERT_NEAR(X[k], static_cast<double>(ref[k]), 1e-13 * N) << "k=" << k;

@@ -712,6 +712,76 @@ TEST(ProgressText, KeepsTheFullestFormThatFitsTheRoom)
     }
 }
 
+// An interrupted phase says how far it got and what a call took, in three digits of the unit
+// that suits it; before any repeat has finished, or when none could be timed, no time a call.
+TEST(InterruptionText, TellsTheRepeatsDoneTheTimeSoFarAndTheTimeACall)
+{
+    const struct {
+        const char* phase;
+        std::int32_t done;
+        double elapsedMs;
+        double perCallMs;
+        const char* told;  // after "dct_benchmark: <phase> interrupted after "
+    } cases[] = {
+        {"Slow DCT", 3, 273000, 91000, "4 min 33 s: 3 of 5000 repetitions done, 91.0 s a call"},
+        {"Slow DCT", 0, 12500, 0, "12 s: 0 of 5000 repetitions done"},
+        {"Slow DCT", 0, 999, 5, "0 s: 0 of 5000 repetitions done"},
+        {"Slow DCT", 7, 20, 0, "0 s: 7 of 5000 repetitions done"},  // nothing measurable
+        {"Fast DCT", 4700000, 1000, 0.000213, "1 s: 4700000 of 5000 repetitions done, 213 ns a call"},
+        {"Fast DCT", 900, 2100, 2.344, "2 s: 900 of 5000 repetitions done, 2.34 ms a call"},
+        {"Fast DCT", 900, 2100, 0.02344, "2 s: 900 of 5000 repetitions done, 23.4 us a call"},
+        {"Fast DCT", 2, 2100, 0.0000005, "2 s: 2 of 5000 repetitions done, 0.50 ns a call"},
+        // Rounding up into the next digit or unit.
+        {"Slow DCT", 1, 2100, 0.9996, "2 s: 1 of 5000 repetitions done, 1.00 ms a call"},
+        {"Slow DCT", 1, 12000, 9996, "12 s: 1 of 5000 repetitions done, 10.0 s a call"},
+        {"Slow DCT", 1, 120000, 99960, "2 min 00 s: 1 of 5000 repetitions done, 100 s a call"},
+        {"Slow DCT", 1, 23400000, 23296000,
+         "6 h 30 min: 1 of 5000 repetitions done, 23296 s a call"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        char text[256];
+        ASSERT_TRUE(InterruptionText(c.phase, c.done, 5000, c.elapsedMs, c.perCallMs, text,
+                                     sizeof text));
+        EXPECT_EQ(std::string(text),
+                  std::string("dct_benchmark: ") + c.phase + " interrupted after " + c.told + "\n");
+    }
+    char small[40];
+    EXPECT_FALSE(InterruptionText("Slow DCT", 3, 5000, 273000, 91000, small, sizeof small));
+    EXPECT_EQ(small[0], '\0');
+}
+
+// The summary an interruption writes takes the count the loop has reached and the time a call
+// from the repeats the drawing saw finish; before the drawing has seen one, from the time so
+// far.
+TEST(SummariseInterruption, TimesACallFromTheRepeatsSeenFinished)
+{
+    const struct {
+        std::int32_t seenDone;
+        std::uint32_t seenDoneMs;
+        const char* told;
+    } cases[] = {
+        {8, 4000, "5 s: 10 of 20 repetitions done, 500 ms a call"},
+        {0, 0, "5 s: 10 of 20 repetitions done, 500 ms a call"},
+        {4, 3000, "5 s: 10 of 20 repetitions done, 750 ms a call"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        ProgressLine line;
+        line.phase = "Slow DCT";
+        line.Cycle = 20;
+        line.done.store(10);
+        line.seenDone.store(c.seenDone);
+        line.seenDoneMs.store(c.seenDoneMs);
+        // Five seconds ago, give or take the few milliseconds until the summary reads the clock.
+        line.startTick = TickCount() - 5000;
+        char text[256];
+        const int length = SummariseInterruption(&line, text, sizeof text);
+        EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max(length, 0))),
+                  std::string("dct_benchmark: Slow DCT interrupted after ") + c.told + "\n");
+    }
+}
+
 // Successive redraws on one row, seen through a terminal: each leaves exactly its own text,
 // with the cursor after it, whatever was there before and however wide the terminal now is.
 TEST(RedrawBytes, LeavesTheRowHoldingTheNewTextAlone)

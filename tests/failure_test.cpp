@@ -1,5 +1,6 @@
 // End-to-end runs of the real program whose streams fail or never end: a failure is reported
-// and ends the run with its own status; endless input ends it all the same.
+// and ends the run with its own status; endless input ends it all the same. The scaling report
+// on a failing stream too.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -123,6 +124,39 @@ TEST(EndlessInput, IsAnsweredAsAnOverlongLine)
         EXPECT_EQ(run.errors, "");
     }
 }
+
+#ifdef DCT_SCALING_PATH
+// The scaling report whose table cannot be written, to standard output or to the file
+// --benchmark_out names: its message names which, and its status is 1, never success.
+TEST(ScalingReport, EndsWithItsMessageAndStatus1WhenItsReportCannotBeWritten)
+{
+    const std::string row = "--benchmark_filter=^Accuracy/FastDCT/8/";
+    ProgramOptions full;
+    full.stdoutPath = "/dev/full";
+    full.arguments = {row};
+    ProgramOptions fullFile;
+    fullFile.arguments = {row, "--benchmark_out=/dev/full"};
+    const struct {
+        const char* name;
+        ProgramOptions options;
+        const char* message;
+    } cases[] = {
+        {"standard output a full device", full,
+         "dct_scaling: cannot write the report to standard output\n"},
+        {"--benchmark_out a full device", fullFile,
+         "dct_scaling: cannot write the report to /dev/full\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunProgram(DCT_SCALING_PATH, "", c.options);
+        EXPECT_EQ(run.status, 1);
+        const std::string& errors = run.errors;
+        const std::string message = c.message;
+        ASSERT_GE(errors.size(), message.size()) << errors;
+        EXPECT_EQ(errors.substr(errors.size() - message.size()), message);
+    }
+}
+#endif
 
 // Standard error here is a pipe, not a terminal: a phase long enough to show the progress line
 // there writes nothing at all to it, and the output is the plain transcript.

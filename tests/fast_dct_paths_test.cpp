@@ -1,10 +1,10 @@
 // FastDCT on each processor path it is built for, forced in turn, against the plain scalar
 // transcription: bit for bit, on random inputs of every power of two, far enough for the
-// depth-first blocks (from N = 2048) and the two-pass sweeps (from N = 8192) to run.
+// depth-first blocks (from N = 2048) and the two-pass sweeps (from N = 64) to run.
 //
 // The default run takes every length up to 2^18 with a few seeds; DCT_LONG_TESTS=1 in the
 // environment takes every length up to 2^22 with many more.
-#include "dct/fast_dct_paths.h"
+#include "dct/fast_dct_internals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 
 #include "bench/plain_fast_dct.h"
 #include "dct/dct.h"
+#include "dct_inputs.h"
 
 namespace {
 
@@ -25,27 +26,6 @@ bool LongRun()
 {
     const char* value = std::getenv("DCT_LONG_TESTS");
     return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
-double UnitFromBits(std::uint64_t bits)
-{
-    return static_cast<double>(bits >> 11) * 0x1p-53;  // [0, 1), exact
-}
-
-void Uniform(std::mt19937_64& engine, std::vector<double>& x)
-{
-    for (double& v : x)
-        v = UnitFromBits(engine()) - 0.5;
-}
-
-// Signs and exponents from 2^-200 to 2^200: every sum and product rounds at a different place.
-void WideExponents(std::mt19937_64& engine, std::vector<double>& x)
-{
-    for (double& v : x) {
-        const std::uint64_t bits = engine();
-        const double sign = (bits >> 63) != 0 ? -1.0 : 1.0;
-        v = sign * std::ldexp(1.0 + UnitFromBits(engine()), static_cast<int>(bits % 401) - 200);
-    }
 }
 
 // Zeros of both signs, subnormals and ordinary values mixed: a butterfly that computes

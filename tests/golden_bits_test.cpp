@@ -23,32 +23,16 @@
 
 #include "bench/plain_fast_dct.h"
 #include "dct/common.h"
+#include "dct_inputs.h"
 
 namespace {
 
-using Transform = void (*)(double*, std::int32_t);
-
-// Inputs drawn from the raw 64-bit engine output, whose sequence the C++ standard fixes, so
-// every standard library produces the same inputs (a distribution object would not).
-double UnitFromBits(std::uint64_t bits)
-{
-    return static_cast<double>(bits >> 11) * 0x1p-53;  // [0, 1), exact
-}
-
-std::vector<double> Ramp(std::int32_t N)
-{
-    std::vector<double> x(static_cast<std::size_t>(N));
-    for (std::int32_t i = 0; i < N; ++i)
-        x[i] = i;
-    return x;
-}
-
-std::vector<double> Uniform(std::int32_t N)
+// Each random input with a seed of its own for each length.
+std::vector<double> SeededUniform(std::int32_t N)
 {
     std::mt19937_64 engine(20240603u + static_cast<unsigned>(N));
     std::vector<double> x(static_cast<std::size_t>(N));
-    for (double& v : x)
-        v = UnitFromBits(engine()) - 0.5;
+    Uniform(engine, x);
     return x;
 }
 
@@ -58,18 +42,11 @@ std::vector<double> Constant(std::int32_t N)
     return std::vector<double>(static_cast<std::size_t>(N), 1.0 / 3.0);
 }
 
-// Signs and exponents from 2^-200 to 2^200 at random: sums lose the small terms entirely and
-// products reach far from 1, which exercises rounding at every magnitude.
-std::vector<double> WideExponents(std::int32_t N)
+std::vector<double> SeededWideExponents(std::int32_t N)
 {
     std::mt19937_64 engine(977u + static_cast<unsigned>(N));
     std::vector<double> x(static_cast<std::size_t>(N));
-    for (double& v : x) {
-        const std::uint64_t bits = engine();
-        const int exponent = static_cast<int>(bits % 401) - 200;
-        const double sign = (bits >> 63) != 0 ? -1.0 : 1.0;
-        v = sign * std::ldexp(1.0 + UnitFromBits(engine()), exponent);
-    }
+    WideExponents(engine, x);
     return x;
 }
 
@@ -81,9 +58,9 @@ struct NamedInput {
 };
 
 const NamedInput kInputs[] = {{"ramp", Ramp},
-                               {"uniform", Uniform},
+                               {"uniform", SeededUniform},
                                {"constant", Constant},
-                               {"wide exponents", WideExponents}};
+                               {"wide exponents", SeededWideExponents}};
 
 std::uint64_t Bits(double v)
 {

@@ -1,6 +1,7 @@
 // MemoryRoom over small copies of the files Linux shows: meminfo, the process's cgroup lines,
 // its mounts, and the cgroup v1 and v2 limit and usage files. FreeAddressRanges over copies of
-// a 32-bit process's memory map, and the address space the running process has.
+// a 32-bit process's memory map, the whole check against such copies, and the address space the
+// running process has.
 #include "driver/platform_linux.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -511,6 +513,51 @@ TEST(FreeAddressRanges, TellWhetherARunsBlocksFit)
         const std::uint64_t array = sizeof(double) << c.log2N;
         const std::uint64_t blocks[] = {2 * array, array, array, array, array / 2};
         EXPECT_EQ(BlocksFit(blocks, 5, 4096, ranges, count), c.fits);
+    }
+}
+
+namespace {
+
+std::string MeminfoWithAvailable(std::uint64_t kB)
+{
+    return "MemTotal: 33554432 kB\nMemAvailable: " + std::to_string(kB) +
+           " kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+}
+
+}  // namespace
+
+// The whole check against a fixture's room: a run whose peak (44 N bytes) fits what the
+// machine has available is granted in a 64-bit process, whose addresses hold any run, and in a
+// 32-bit one only while its blocks also fit the free ranges of its addresses, read from this
+// process's own memory map copied into the fixture. Nothing is allocated.
+TEST(MemoryCanHoldBlocks, GrantsARunWhosePeakFitsTheRoom)
+{
+    constexpr std::uint64_t k22GiBInkB = 22 * kGiB / 1024;
+    const bool wide = sizeof(void*) > 4;
+    const struct {
+        const char* name;
+        std::uint64_t availableKB;
+        int log2N;
+        bool granted;
+    } cases[] = {
+        {"N = 2^20 in 22 GiB", k22GiBInkB, 20, true},
+        {"N = 2^27, 5.5 GiB, in 22 GiB", k22GiBInkB, 27, wide},
+        {"N = 2^29, exactly 22 GiB, in 22 GiB", k22GiBInkB, 29, wide},
+        {"N = 2^29 in 4 kB less than 22 GiB", k22GiBInkB - 4, 29, false},
+        {"N = 2^27 in 5 GiB", 5 * kGiB / 1024, 27, false},
+    };
+    std::ifstream maps("/proc/self/maps");
+    const std::string ownMaps{std::istreambuf_iterator<char>(maps),
+                              std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(ownMaps.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FakeTree tree(std::vector<File>{{"/proc/meminfo", MeminfoWithAvailable(c.availableKB)},
+                                              {"/proc/self/maps", ownMaps}});
+        // In 64 bits: a 32-bit size_t would wrap at 2^29 doubles.
+        const std::uint64_t array = std::uint64_t{sizeof(double)} << c.log2N;
+        const std::uint64_t blocks[] = {2 * array, array, array, array, array / 2};
+        EXPECT_EQ(MemoryCanHoldBlocksUnder(tree.Root().c_str(), blocks, 5), c.granted);
     }
 }
 

@@ -21,6 +21,8 @@ struct ProgramOptions {
     bool closeStdout = false;          // start with fd 1 closed
     bool ignoreSigpipe = false;        // start with SIGPIPE ignored (POSIX; Windows has none)
     bool stdoutReaderGone = false;     // stdout is a pipe whose read end is already closed
+    std::vector<std::string> arguments;  // after the program's path (on Windows none may hold
+                                         // a quote)
 };
 
 // Feeds input to the program's standard input and closes it, and collects its standard output

@@ -4,6 +4,7 @@
 //   exit N    exit with status N
 //   abort     end abnormally
 //   write     write one line to standard output and say on standard error how it went
+//   arguments write each of its arguments to standard output, one a line
 // With standard input closed it says so on standard error and exits with status 4.
 #include <cerrno>
 #include <cstdio>
@@ -53,7 +54,7 @@ std::string ReadAll()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
 #ifdef _WIN32
     // Bytes as they come: no text-mode line ends added or taken away.
@@ -79,6 +80,9 @@ int main()
         return std::atoi(command.c_str() + 5);
     } else if (command == "abort") {
         std::abort();
+    } else if (command == "arguments") {
+        for (int i = 1; i < argc; ++i)
+            Say(1, std::string(argv[i]) + "\n");
     } else if (command == "write") {
         const auto n = write(1, "line\n", 5);
         Say(2, n == 5 ? std::string("written\n")

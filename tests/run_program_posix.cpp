@@ -114,6 +114,8 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
     for (const std::string& word : emulator)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : options.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     int inFd = -1;

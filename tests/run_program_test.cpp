@@ -31,6 +31,16 @@ TEST(RunProgram, FeedsTheInputAndCollectsTheOutput)
     EXPECT_EQ(run.signal, 0);
 }
 
+// Each argument reaches the child as one word, spaces and all.
+TEST(RunProgram, PassesTheArgumentsAsTheyAre)
+{
+    ProgramOptions options;
+    options.arguments = {"--benchmark_out=a file", "", "-x"};
+    const ProgramRun run = RunChild("arguments\n", options);
+    EXPECT_EQ(NormaliseLineEnds(run.output), "--benchmark_out=a file\n\n-x\n");
+    EXPECT_EQ(run.status, 0);
+}
+
 // A runner that read one pipe to its end before the other would wait forever here: the child
 // blocks on a full standard error while the runner waits for its standard output to end.
 TEST(RunProgram, DrainsBothStreamsOfAChildThatFillsThem)

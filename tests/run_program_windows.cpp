@@ -55,10 +55,13 @@ void ReadAll(HANDLE pipe, std::string* text)
         text->append(chunk, n);
 }
 
-// Quoted for the child's command-line parser, which splits at spaces outside quotes.
-std::string CommandLine(const std::string& path)
+// Each word quoted for the child's command-line parser, which splits at spaces outside quotes.
+std::string CommandLine(const std::string& path, const std::vector<std::string>& arguments)
 {
-    return "\"" + path + "\"";
+    std::string line = "\"" + path + "\"";
+    for (const std::string& argument : arguments)
+        line += " \"" + argument + "\"";
+    return line;
 }
 
 }  // namespace
@@ -117,7 +120,7 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    std::string command = CommandLine(path);
+    std::string command = CommandLine(path, options.arguments);
     if (!CreateProcessA(path.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED,
                         nullptr, nullptr, &startup, &process)) {
         run.errors = LastError(("starting " + path).c_str());

@@ -1,11 +1,17 @@
 // End-to-end runs of the real program on a pseudo-terminal, as a person at a terminal has it:
 // the results in a file beside the progress line, the screen a whole run leaves at several
-// widths, and an interruption in the middle of a phase.
+// widths, in a window narrowed mid-phase and after an Enter typed mid-phase; an interruption
+// in the middle of a phase and the summary it leaves, with standard error a terminal or a
+// file; signals started ignored, and signals at the waits between the phases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,7 @@ namespace {
 struct PhaseSize {
     std::int32_t N;
     int repeats;
+    double callMs;  // one call's time, as timed here
 };
 
 // How long one SlowDCT call at N takes here: the fastest of three, since a busy machine only
@@ -67,7 +74,24 @@ PhaseSize SizeLasting(double ms)
             break;
     }
     const double repeats = ms / std::max(callMs, 1.0);
-    return {N, repeats < 3 ? 3 : repeats > 500 ? 500 : static_cast<int>(repeats)};
+    return {N, repeats < 3 ? 3 : repeats > 5000 ? 5000 : static_cast<int>(repeats), callMs};
+}
+
+// A length whose single SlowDCT call takes at least ms here, from a measured call scaled by N²,
+// for a phase that can be interrupted before its first repeat has finished.
+std::int32_t LengthOfACallLasting(double ms)
+{
+    std::int32_t N = 512;
+    double callMs = CallMs(N);
+    while (callMs < 50 && N < 4096) {
+        N *= 2;
+        callMs = CallMs(N);
+    }
+    while (callMs < ms && N < (1 << 17)) {
+        N *= 2;
+        callMs *= 4;
+    }
+    return N;
 }
 
 std::string Answers(std::int32_t N, int repeats)
@@ -75,19 +99,40 @@ std::string Answers(std::int32_t N, int repeats)
     return std::to_string(N) + "\n" + std::to_string(repeats) + "\n\n\n\n";
 }
 
+// One thing done to the running program, once its cue has reached the terminal after what the
+// step before it did: a text, or a progress text (an empty cue) counting at least shownCount
+// repeats done. After delayMs it types on the terminal ("\x03" is Ctrl-C), sends a signal
+// with kill, or resizes the terminal as a window does (TIOCSWINSZ, then SIGWINCH).
+struct Step {
+    std::string cue;
+    int shownCount = 0;
+    int delayMs = 0;
+    std::string typed;
+    int signal = 0;
+    int columns = 0;
+};
+
 struct TerminalRun {
     std::string terminal;  // every byte that reached the terminal
     std::string file;      // standard output, when it was a file
+    std::string errors;    // standard error, when it was a file
     int status = -1;       // exit status, or -1 when a signal ended it
     int signal = 0;
     std::string problem;   // why the run could not be made or watched
     bool noTerminal = false;  // no pseudo-terminal could be opened
+    std::vector<std::size_t> stepAt;  // the terminal's bytes that had come when each step acted
+    double endMs = -1;     // from the last step to the program's end
+    bool echoing = false;  // the terminal echoes what is typed, once the program has ended
 };
 
 struct TerminalOptions {
     int columns = 80;
     bool outputToFile = false;  // standard output a file; else the terminal, as standard error
-    int interruption = 0;       // sent once a progress text shows; SIGINT as a typed Ctrl-C
+    bool errorsToFile = false;  // standard error a file; else the terminal
+    bool typedInput = false;    // the answers typed on the terminal by the steps; else a file
+    std::vector<int> ignored;   // signals the program starts with ignored, as nohup leaves them
+    std::vector<Step> steps;
+    int deadlineMs = 120000;
 };
 
 std::string ReadAll(int fd)
@@ -101,16 +146,20 @@ std::string ReadAll(int fd)
 }
 
 // The child: a session of its own whose controlling terminal is the pseudo-terminal, so a
-// Ctrl-C typed there reaches it as SIGINT; the signals as a shell leaves them; then the program.
-[[noreturn]] void StartOnTerminal(int terminal, int input, int output)
+// Ctrl-C typed there reaches it as SIGINT; the signals as a shell leaves them, but for those
+// to be ignored; then the program.
+[[noreturn]] void StartOnTerminal(int terminal, int input, int output, int errors,
+                                  const std::vector<int>& ignored)
 {
     if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0)
         _exit(126);
     if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
-        dup2(terminal, STDERR_FILENO) < 0)
+        dup2(errors, STDERR_FILENO) < 0)
         _exit(126);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         std::signal(signal, SIG_DFL);
+    for (const int signal : ignored)
+        std::signal(signal, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -124,11 +173,47 @@ std::string ReadAll(int fd)
     _exit(127);
 }
 
+// The count of repeats the last progress text of text shows; -1 when it holds none.
+int ShownCount(const std::string& text)
+{
+    int count = -1;
+    for (const char* name : {"Slow DCT ", "Fast DCT "}) {
+        const std::size_t at = text.rfind(name);
+        if (at != std::string::npos && at + 9 < text.size() && std::isdigit(text[at + 9] & 0xff))
+            count = std::atoi(text.c_str() + at + 9);
+    }
+    return count;
+}
+
+bool CueShown(const Step& step, const std::string& since)
+{
+    if (!step.cue.empty())
+        return since.find(step.cue) != std::string::npos;
+    const std::string last = since.substr(since.rfind('\r') == std::string::npos
+                                              ? 0 : since.rfind('\r') + 1);
+    return ProgressTexts(last) > 0 && ShownCount(last) >= step.shownCount;
+}
+
+bool Act(const Step& step, int controller, pid_t child)
+{
+    if (!step.typed.empty())
+        return write(controller, step.typed.data(), step.typed.size()) ==
+               static_cast<ssize_t>(step.typed.size());
+    if (step.columns != 0) {
+        winsize size{};
+        size.ws_row = 50;
+        size.ws_col = static_cast<unsigned short>(step.columns);
+        return ioctl(controller, TIOCSWINSZ, &size) == 0 && kill(child, SIGWINCH) == 0;
+    }
+    return kill(child, step.signal) == 0;
+}
+
 // Runs the program with its standard error (and standard output, unless in a file) on a
-// pseudo-terminal of the given width, collecting what the terminal receives until the
-// program has ended.
+// pseudo-terminal of the given width, doing each step in turn once its cue shows, collecting
+// what the terminal receives until the program has ended.
 TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& options)
 {
+    using Clock = std::chrono::steady_clock;
     TerminalRun run;
     winsize size{};
     size.ws_row = 50;
@@ -139,56 +224,82 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
         run.problem = std::string("no pseudo-terminal can be opened here: ") + std::strerror(errno);
         return run;
     }
-    const int in = DescriptorHolding(input);
+    const int in = options.typedInput ? -1 : DescriptorHolding(input);
     const int file = options.outputToFile ? DescriptorHolding("") : -1;
-    const pid_t child = in < 0 || (options.outputToFile && file < 0) ? -1 : fork();
+    const int errors = options.errorsToFile ? DescriptorHolding("") : -1;
+    const bool ready = (options.typedInput || in >= 0) && (!options.outputToFile || file >= 0) &&
+                       (!options.errorsToFile || errors >= 0);
+    const pid_t child = ready ? fork() : -1;
     if (child == 0)
-        StartOnTerminal(terminal, in, options.outputToFile ? file : terminal);
+        StartOnTerminal(terminal, options.typedInput ? terminal : in,
+                        options.outputToFile ? file : terminal,
+                        options.errorsToFile ? errors : terminal, options.ignored);
     close(terminal);
     if (child < 0) {
         run.problem = "cannot start the program";
     } else {
-        bool sent = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(options.deadlineMs);
+        Clock::time_point cued, acted;
+        bool waiting = false;  // the next step's cue has shown; its delay runs
+        std::size_t from = 0;  // where the next step's cue is looked for
         char chunk[65536];
         for (;;) {
             pollfd watch{controller, POLLIN, 0};
-            if (poll(&watch, 1, 100) < 0 && errno != EINTR)
+            if (poll(&watch, 1, 20) < 0 && errno != EINTR)
                 break;
-            if (std::chrono::steady_clock::now() > deadline) {
-                run.problem = "the program did not end within two minutes";
+            const Clock::time_point now = Clock::now();
+            if (now > deadline && run.problem.empty()) {
+                run.problem = "the program did not end within " +
+                              std::to_string(options.deadlineMs / 1000) + " s";
                 kill(child, SIGKILL);
             }
-            if ((watch.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            if ((watch.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                const ssize_t n = read(controller, chunk, sizeof chunk);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    // EIO: every descriptor of the terminal in the child is closed.
+                    if (run.stepAt.size() == options.steps.size() && !options.steps.empty())
+                        run.endMs = std::chrono::duration<double, std::milli>(now - acted).count();
+                    break;
+                }
+                run.terminal.append(chunk, static_cast<std::size_t>(n));
+            }
+            const std::size_t next = run.stepAt.size();
+            if (next == options.steps.size())
                 continue;
-            const ssize_t n = read(controller, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;  // EIO: every descriptor of the terminal in the child is closed
-            run.terminal.append(chunk, static_cast<std::size_t>(n));
-            if (options.interruption != 0 && !sent &&
-                ProgressTexts(run.terminal.substr(run.terminal.rfind('\r') + 1)) > 0) {
-                sent = true;
-                if (options.interruption == SIGINT)
-                    sent = write(controller, "\x03", 1) == 1;  // the Ctrl-C a person types
-                else
-                    kill(child, options.interruption);
+            const Step& step = options.steps[next];
+            if (!waiting && CueShown(step, run.terminal.substr(from))) {
+                waiting = true;
+                cued = now;
+            }
+            if (waiting && now - cued >= std::chrono::milliseconds(step.delayMs)) {
+                waiting = false;
+                if (!Act(step, controller, child) && run.problem.empty())
+                    run.problem = "step " + std::to_string(next) + " could not be done";
+                acted = Clock::now();
+                from = run.terminal.size();
+                run.stepAt.push_back(from);
             }
         }
         int wstatus = 0;
         while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
         }
+        termios modes{};
+        run.echoing = tcgetattr(controller, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
         if (WIFEXITED(wstatus))
             run.status = WEXITSTATUS(wstatus);
         if (WIFSIGNALED(wstatus))
             run.signal = WTERMSIG(wstatus);
-        if (options.interruption != 0 && !sent)
-            run.problem = "no progress text was seen to interrupt";
+        if (run.problem.empty() && run.stepAt.size() < options.steps.size())
+            run.problem = "the program ended before step " + std::to_string(run.stepAt.size());
         if (file >= 0)
             run.file = ReadAll(file);
+        if (errors >= 0)
+            run.errors = ReadAll(errors);
     }
-    for (const int fd : {controller, in, file})
+    for (const int fd : {controller, in, file, errors})
         if (fd >= 0)
             close(fd);
     return run;
@@ -236,6 +347,15 @@ int FeedWatchingRows(TerminalModel& terminal, const std::string& bytes)
 
 }  // namespace
 
+// What a run of that length prints with no terminal at all. It repeats once: a phase prints
+// its last repeat's coefficients, the same for any count of repeats.
+std::string PlainOutput(const PhaseSize& size)
+{
+    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
+    EXPECT_EQ(plain.status, 0) << plain.errors;
+    return plain.output;
+}
+
 // Whether any progress text reached the terminal.
 bool LineShown(const TerminalRun& run)
 {
@@ -251,26 +371,24 @@ TerminalRun RunUntilShown(PhaseSize size, const TerminalOptions& options)
     TerminalRun run;
     for (int attempt = 0; attempt < 3; ++attempt, size.repeats *= 4) {
         run = RunOnTerminal(Answers(size.N, size.repeats), options);
-        if (run.noTerminal || !run.problem.empty() || LineShown(run))
+        if (run.noTerminal || LineShown(run))
             break;
     }
     return run;
 }
 
 // Results sent to a file while the line is drawn on the terminal: the file gets exactly what
-// it gets with no terminal at all, and the terminal is left blank. The reference run repeats
-// once: a phase prints its last repeat's coefficients, the same for any count of repeats.
+// it gets with no terminal at all, and the terminal is left blank.
 TEST(ProgressOnATerminal, LeavesAResultsFileAsWithoutATerminal)
 {
     const PhaseSize size = SizeLasting(3000);
-    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
-    ASSERT_EQ(plain.status, 0) << plain.errors;
+    const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.outputToFile = true;
     const TerminalRun run = RunUntilShown(size, options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain.output));
+    EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain));
     TerminalModel terminal;
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
     EXPECT_EQ(Screen(terminal), "") << run.terminal;
@@ -284,8 +402,7 @@ TEST_P(ProgressOnATerminalOfWidth, LeavesTheScreenOfARunWithoutTheLine)
 {
     const int columns = GetParam();
     const PhaseSize size = SizeLasting(3000);
-    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
-    ASSERT_EQ(plain.status, 0) << plain.errors;
+    const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.columns = columns;
     const TerminalRun run = RunUntilShown(size, options);
@@ -294,44 +411,394 @@ TEST_P(ProgressOnATerminalOfWidth, LeavesTheScreenOfARunWithoutTheLine)
     TerminalModel terminal;
     terminal.columns = columns;
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
-    EXPECT_EQ(MaskTimes(Screen(terminal)), MaskTimes(Screen(Shown(plain.output, columns))));
+    EXPECT_EQ(MaskTimes(Screen(terminal)), MaskTimes(Screen(Shown(plain, columns))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, ProgressOnATerminalOfWidth, testing::Values(20, 40, 120));
 
-// An interruption while the line shows: the program ends by that signal, as it would without
-// the line, and no progress text is left on the screen. A typed Ctrl-C may leave its echo,
-// "^C", as it does for any program.
+namespace {
+
+// What an interrupted phase told on standard error, read back from its line (without "\n").
+struct Summary {
+    bool read = false;
+    std::string phase;
+    double seconds = -1;   // the time so far, in the whole seconds or minutes it was told in
+    long long done = -1;
+    long long Cycle = -1;
+    double perCallMs = -1;  // -1 when not told
+};
+
+// The whole of text read by format, a sscanf format ending in "%n"; false for any other text.
+template <typename... Values>
+bool ReadsAs(const std::string& text, const char* format, Values*... values)
+{
+    int used = -1;
+    return std::sscanf(text.c_str(), format, values..., &used) == sizeof...(values) &&
+           used == static_cast<int>(text.size());
+}
+
+Summary ReadSummary(const std::string& line)
+{
+    Summary summary;
+    const std::string prefix = "dct_benchmark: ";
+    const std::string after = " interrupted after ";
+    const std::size_t phaseEnd = line.find(after);
+    const std::size_t toldEnd = line.find(": ", phaseEnd == std::string::npos ? 0 : phaseEnd);
+    if (line.compare(0, prefix.size(), prefix) != 0 || phaseEnd == std::string::npos ||
+        toldEnd == std::string::npos)
+        return summary;
+    summary.phase = line.substr(prefix.size(), phaseEnd - prefix.size());
+    const std::string told = line.substr(phaseEnd + after.size(), toldEnd - phaseEnd - after.size());
+    long long h = 0, m = 0, sec = 0;
+    if (!ReadsAs(told, "%lld h %lld min%n", &h, &m) &&
+        !ReadsAs(told, "%lld min %lld s%n", &m, &sec) && !ReadsAs(told, "%lld s%n", &sec))
+        return summary;
+    summary.seconds = static_cast<double>(h * 3600 + m * 60 + sec);
+    const std::string counts = line.substr(toldEnd + 2);
+    const std::size_t comma = counts.find(", ");
+    if (!ReadsAs(counts.substr(0, comma), "%lld of %lld repetitions done%n", &summary.done,
+                 &summary.Cycle))
+        return summary;
+    if (comma != std::string::npos) {
+        double value = 0;
+        char unit[3] = {};
+        if (!ReadsAs(counts.substr(comma), ", %lf %2[nums] a call%n", &value, unit))
+            return summary;
+        const std::string u = unit;
+        if (u != "ns" && u != "us" && u != "ms" && u != "s")
+            return summary;
+        summary.perCallMs = value * (u == "ns" ? 1e-6 : u == "us" ? 1e-3 : u == "ms" ? 1 : 1e3);
+    }
+    summary.read = true;
+    return summary;
+}
+
+// The summary line in text, each line of which ends in endLine; empty when there is none.
+std::string SummaryLine(const std::string& text, const std::string& endLine)
+{
+    const std::size_t at = text.find("dct_benchmark: ");
+    if (at == std::string::npos)
+        return "";
+    return text.substr(at, text.find(endLine, at) - at);
+}
+
+// What a summary must say of the direct phase of Cycle repeats, interrupted after the
+// progress line had shown shownDone of them: no fewer, the time a call exactly when one is
+// done, and no more time for them all than the phase had run (told in whole seconds).
+void ExpectSummary(const Summary& summary, long long Cycle, long long shownDone)
+{
+    ASSERT_TRUE(summary.read);
+    EXPECT_EQ(summary.phase, "Slow DCT");
+    EXPECT_EQ(summary.Cycle, Cycle);
+    EXPECT_GE(summary.done, shownDone);
+    EXPECT_LT(summary.done, Cycle);
+    EXPECT_EQ(summary.perCallMs > 0, summary.done > 0);
+    if (summary.done > 0) {
+        EXPECT_LE(summary.perCallMs * summary.done, (summary.seconds + 1) * 1000 + 500);
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+// The answers typed at the two prompts, as a person types them.
+std::vector<Step> TypedAnswers(std::int32_t N, int repeats)
+{
+    Step length, count;
+    length.cue = "Length of Array:";
+    length.typed = std::to_string(N) + "\r";
+    count.cue = "Number of repeats (from 5000 to 500000):";
+    count.typed = std::to_string(repeats) + "\r";
+    return {length, count};
+}
+
+// The signal sent by a step: Ctrl-C typed on the terminal, any other by kill.
+Step Sending(int signal, const std::string& cue = "", int shownCount = 0)
+{
+    Step step;
+    step.cue = cue;
+    step.shownCount = shownCount;
+    if (signal == SIGINT)
+        step.typed = "\x03";
+    else
+        step.signal = signal;
+    return step;
+}
+
+std::string SignalName(int signal)
+{
+    return signal == SIGINT ? "CtrlC" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
+// An interruption must end the program at once, not when the phase it cut ends: far below
+// the length of any phase it is sent in here.
+constexpr double kEndBoundMs = 2000;
+
+}  // namespace
+
+// An interruption while the line shows, once a repeat has finished: the program ends by that
+// signal, as it would without the line, within moments of it, and the row the line held
+// carries the phase's summary instead, no progress text. The phase would run a minute.
 class InterruptedOnATerminal : public testing::TestWithParam<int> {};
 
-TEST_P(InterruptedOnATerminal, EndsByTheSignalLeavingNoProgressText)
+TEST_P(InterruptedOnATerminal, EndsByTheSignalAtOnceLeavingItsSummaryOnTheRow)
 {
     const int signal = GetParam();
     TerminalOptions options;
     options.columns = 40;
-    options.interruption = signal;
+    options.steps = {Sending(signal, "", 1)};
     const PhaseSize size = SizeLasting(60000);
+    ASSERT_GE(size.repeats * size.callMs, 20000) << "the phase is too short to bound the end";
     const TerminalRun run = RunOnTerminal(Answers(size.N, size.repeats), options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.signal, signal);
     EXPECT_EQ(run.status, -1);
+    RecordProperty("ms_from_signal_to_end", std::to_string(run.endMs));
+    EXPECT_LT(run.endMs, kEndBoundMs);
     TerminalModel terminal;
     terminal.columns = options.columns;
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0);
     for (const std::string& row : terminal.rows)
         EXPECT_EQ(ProgressTexts(row), 0) << row;
-    const std::string last = Seen(terminal.rows[terminal.row]);
-    EXPECT_TRUE(last.empty() || last == "^C") << last;
-    EXPECT_EQ(Seen(terminal.rows[terminal.row - 1]), "Start computing");
+    const std::string line = SummaryLine(run.terminal, "\r\n");
+    ExpectSummary(ReadSummary(line), size.repeats, ShownCount(run.terminal.substr(0, run.stepAt[0])));
+    const auto start = std::find(terminal.rows.rbegin(), terminal.rows.rend(), "Start computing");
+    ASSERT_NE(start, terminal.rows.rend());
+    ASSERT_NE(start, terminal.rows.rbegin());
+    EXPECT_EQ(Seen(*(start - 1)), line.substr(0, static_cast<std::size_t>(options.columns)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedOnATerminal,
                          testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGINT    ? "CtrlC"
-                                                : info.param == SIGTERM ? "SIGTERM"
-                                                                        : "SIGHUP");
+                             return SignalName(info.param);
                          });
+
+// Ctrl-C during a call that would take far longer than the wait for it: the summary says that
+// no repeat had finished, and tells no time a call.
+TEST(InterruptedOnATerminal, BeforeTheFirstRepeatSaysNoneWasDone)
+{
+    const std::int32_t N = LengthOfACallLasting(20000);
+    TerminalOptions options;
+    options.steps = {Sending(SIGINT)};
+    const TerminalRun run = RunOnTerminal(Answers(N, 3), options);
+    SKIP_WITHOUT_TERMINAL(run);
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_LT(run.endMs, kEndBoundMs);
+    const Summary summary = ReadSummary(SummaryLine(run.terminal, "\r\n"));
+    ExpectSummary(summary, 3, 0);
+    EXPECT_EQ(summary.done, 0);
+}
+
+// An interruption while what is typed goes unechoed gives the terminal its echo back before
+// the process ends, as the shell that waits for it may not.
+TEST(InterruptedOnATerminal, GivesTheTerminalItsEchoBack)
+{
+    const PhaseSize size = SizeLasting(60000);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(SignalName(signal));
+        TerminalOptions options;
+        options.typedInput = true;
+        options.steps = TypedAnswers(size.N, size.repeats);
+        Step start;
+        start.cue = "Push Enter for make Slow DCT";
+        start.typed = "\r";
+        options.steps.insert(options.steps.end(), {start, Sending(signal)});
+        const TerminalRun run = RunOnTerminal("", options);
+        SKIP_WITHOUT_TERMINAL(run);
+        EXPECT_EQ(run.signal, signal);
+        EXPECT_TRUE(run.echoing);
+    }
+}
+
+// Standard error a file: no line is drawn, yet an interruption still leaves its summary there,
+// and nothing else, and standard output holds what it held. Before the first repeat has
+// finished (a call of twenty seconds or more) and after many (calls of a few milliseconds).
+TEST(InterruptedWithStandardErrorAFile, LeavesItsSummaryThereBeforeAndAfterTheFirstRepeat)
+{
+    const double shortCallMs = CallMs(512);
+    const int manyRepeats = static_cast<int>(std::min(20000 / std::max(shortCallMs, 0.01), 1e6));
+    const struct {
+        const char* name;
+        std::int32_t N;
+        int repeats;
+        bool oneDone;
+    } cases[] = {
+        {"before the first repeat", LengthOfACallLasting(20000), 3, false},
+        {"after many", 512, manyRepeats, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalOptions options;
+        options.errorsToFile = true;
+        Step signal = Sending(SIGTERM, "Start computing");
+        signal.delayMs = 1500;
+        options.steps = {signal};
+        const TerminalRun run = RunOnTerminal(Answers(c.N, c.repeats), options);
+        SKIP_WITHOUT_TERMINAL(run);
+        EXPECT_EQ(run.signal, SIGTERM);
+        EXPECT_LT(run.endMs, kEndBoundMs);
+        ASSERT_FALSE(run.errors.empty());
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+        const Summary summary = ReadSummary(run.errors.substr(0, run.errors.size() - 1));
+        ExpectSummary(summary, c.repeats, c.oneDone ? 1 : 0);
+        if (!c.oneDone) {
+            EXPECT_EQ(summary.done, 0);
+        }
+        TerminalModel terminal;
+        Feed(terminal, run.terminal);
+        const std::string end = "\nStart computing\n";
+        const std::string screen = Screen(terminal);
+        EXPECT_EQ(screen.substr(screen.size() - std::min(screen.size(), end.size())), end);
+    }
+}
+
+// Started with SIGINT and SIGHUP ignored (nohup, a shell's background job), the program keeps
+// them ignored through a phase: Ctrl-C and SIGHUP then change nothing, and it runs to its end.
+TEST(IgnoredSignals, StayIgnoredThroughAPhase)
+{
+    const PhaseSize size = SizeLasting(3000);
+    const std::string plain = PlainOutput(size);
+    TerminalOptions options;
+    options.outputToFile = true;
+    options.ignored = {SIGINT, SIGHUP};
+    options.steps = {Sending(SIGINT), Sending(SIGHUP)};
+    const TerminalRun run = RunUntilShown(size, options);
+    SKIP_WITHOUT_TERMINAL(run);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain));
+    EXPECT_EQ(run.terminal.find("interrupted"), std::string::npos) << run.terminal;
+}
+
+// A signal at a wait outside the phases, before the first, between them and at the exit, ends
+// the program by the signal's default action at once: nothing the phases set is left behind.
+struct WaitAndSignal {
+    int wait;  // 0, 1, 2: the Slow DCT, Fast DCT and exit prompts
+    int signal;
+};
+
+void PrintTo(const WaitAndSignal& c, std::ostream* out)
+{
+    *out << "wait " << c.wait << ", signal " << c.signal;
+}
+
+class SignalAtAWait : public testing::TestWithParam<WaitAndSignal> {};
+
+TEST_P(SignalAtAWait, EndsTheProgramByItsDefaultAction)
+{
+    const char* const prompts[] = {"Push Enter for make Slow DCT", "Push Enter for make Fast DCT",
+                                   "Push Enter for Exit"};
+    const WaitAndSignal c = GetParam();
+    TerminalOptions options;
+    options.typedInput = true;
+    options.deadlineMs = 10000;
+    options.steps = TypedAnswers(4, 5000);
+    for (int wait = 0; wait < c.wait; ++wait) {
+        Step enter;
+        enter.cue = prompts[wait];
+        enter.typed = "\r";
+        options.steps.push_back(enter);
+    }
+    options.steps.push_back(Sending(c.signal, prompts[c.wait]));
+    const TerminalRun run = RunOnTerminal("", options);
+    SKIP_WITHOUT_TERMINAL(run);
+    EXPECT_EQ(run.signal, c.signal);
+    EXPECT_LT(run.endMs, kEndBoundMs);
+    EXPECT_EQ(run.terminal.find("interrupted"), std::string::npos) << run.terminal;
+}
+
+const WaitAndSignal kWaitsAndSignals[] = {
+    {0, SIGINT}, {0, SIGTERM}, {0, SIGHUP}, {1, SIGINT}, {1, SIGTERM},
+    {1, SIGHUP}, {2, SIGINT}, {2, SIGTERM}, {2, SIGHUP},
+};
+
+std::string WaitAndSignalName(const testing::TestParamInfo<WaitAndSignal>& info)
+{
+    const char* const waits[] = {"AtTheSlowPrompt", "AtTheFastPrompt", "AtTheExitPrompt"};
+    return std::string(waits[info.param.wait]) + "_" + SignalName(info.param.signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, SignalAtAWait, testing::ValuesIn(kWaitsAndSignals),
+                         WaitAndSignalName);
+
+// The window narrowed while the line shows: the redraws that follow fit the new width, so no
+// row wraps and none is left holding an older text.
+TEST(ProgressOnATerminal, FitsAWindowNarrowedMidPhase)
+{
+    const PhaseSize size = SizeLasting(3000);
+    const std::string plain = PlainOutput(size);
+    TerminalOptions options;
+    options.outputToFile = true;
+    Step narrow;
+    narrow.columns = 20;
+    options.steps = {narrow};
+    const TerminalRun run = RunUntilShown(size, options);
+    SKIP_WITHOUT_TERMINAL(run);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain));
+    TerminalModel terminal;
+    Feed(terminal, run.terminal.substr(0, run.stepAt[0]));
+    Resize(terminal, narrow.columns);
+    EXPECT_GT(FeedWatchingRows(terminal, run.terminal.substr(run.stepAt[0])), 0)
+        << "no redraw after the resize";
+    EXPECT_EQ(terminal.wraps, 0);
+    // The last column of a row cut by the narrower window may keep a letter of the line drawn
+    // when it was wider: it is never written, so not looked at.
+    for (const std::string& row : terminal.rows)
+        EXPECT_EQ(Seen(row.substr(0, static_cast<std::size_t>(narrow.columns - 1))), "") << row;
+}
+
+// Enter pressed while the line shows, to queue the next phase as the prompts invite: the
+// screen is the one a person gets without the line, the Enter taken by the next wait and never
+// echoed, so the cursor stays on the line's row.
+TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
+{
+    const PhaseSize size = SizeLasting(5000);
+    const std::string plain = PlainOutput(size);
+    TerminalOptions options;
+    options.typedInput = true;
+    options.deadlineMs = 60000;
+    options.steps = TypedAnswers(size.N, size.repeats);
+    Step start, ahead, exit;
+    start.cue = "Push Enter for make Slow DCT";
+    start.typed = "\r";
+    ahead.typed = "\r";  // once a progress text shows
+    exit.cue = "Push Enter for Exit";
+    exit.typed = "\r";
+    options.steps.insert(options.steps.end(), {start, ahead, exit});
+    const TerminalRun run = RunOnTerminal("", options);
+    SKIP_WITHOUT_TERMINAL(run);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.echoing);
+    // What the terminal echoed of the answers and of the Enter typed at a prompt.
+    std::string expected = plain;
+    const auto echo = [&expected](const std::string& after, const std::string& typed) {
+        const std::size_t at = expected.find(after);
+        ASSERT_NE(at, std::string::npos) << after;
+        expected.insert(at + after.size(), typed);
+    };
+    echo("Length of Array:", std::to_string(size.N) + "\n");
+    echo("Number of repeats (from 5000 to 500000):", std::to_string(size.repeats) + "\n");
+    echo("Push Enter for make Slow DCT\n", "\n");
+    echo("Push Enter for Exit\n", "\n");
+    TerminalModel terminal;
+    EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
+    const std::vector<std::string> rows = Lines(MaskTimes(Screen(terminal)));
+    const std::vector<std::string> expectedRows = Lines(MaskTimes(Screen(Shown(expected, 80))));
+    const auto differ = std::mismatch(rows.begin(), rows.end(), expectedRows.begin(),
+                                      expectedRows.end());
+    EXPECT_TRUE(differ.first == rows.end() && differ.second == expectedRows.end())
+        << "row " << differ.first - rows.begin() << " reads \""
+        << (differ.first != rows.end() ? *differ.first : "") << "\", expected \""
+        << (differ.second != expectedRows.end() ? *differ.second : "") << "\"";
+}
 
 #else
 

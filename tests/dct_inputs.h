@@ -1,0 +1,45 @@
+// The inputs the transform tests share. The random ones are drawn from the raw 64-bit engine
+// output, whose sequence the C++ standard fixes, so every standard library produces the same
+// inputs (a distribution object would not).
+#ifndef TESTS_DCT_INPUTS_H
+#define TESTS_DCT_INPUTS_H
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+// The console's input: 0, 1, ..., N-1.
+inline std::vector<double> Ramp(std::int32_t N)
+{
+    std::vector<double> x(static_cast<std::size_t>(N));
+    for (std::int32_t i = 0; i < N; ++i)
+        x[i] = i;
+    return x;
+}
+
+inline double UnitFromBits(std::uint64_t bits)
+{
+    return static_cast<double>(bits >> 11) * 0x1p-53;  // [0, 1), exact
+}
+
+// Uniform in [-0.5, 0.5).
+inline void Uniform(std::mt19937_64& engine, std::vector<double>& x)
+{
+    for (double& v : x)
+        v = UnitFromBits(engine()) - 0.5;
+}
+
+// Signs and exponents from 2^-200 to 2^200 at random: sums lose the small terms entirely and
+// products reach far from 1, so every sum and product rounds at a different place.
+inline void WideExponents(std::mt19937_64& engine, std::vector<double>& x)
+{
+    for (double& v : x) {
+        const std::uint64_t bits = engine();
+        const int exponent = static_cast<int>(bits % 401) - 200;
+        const double sign = (bits >> 63) != 0 ? -1.0 : 1.0;
+        v = sign * std::ldexp(1.0 + UnitFromBits(engine()), exponent);
+    }
+}
+
+#endif
