@@ -167,11 +167,13 @@ BOOL WINAPI BlankRow(DWORD event)
         return FALSE;
     AcquireSRWLockExclusive(&rowLock);
     if (rowStream != nullptr && !interrupted && blanked > 0) {
-        std::fputc('\r', rowStream);
-        for (int i = 0; i < blanked; ++i)
-            std::fputc(' ', rowStream);
-        std::fputc('\r', rowStream);
-        std::fflush(rowStream);
+        // In one write, as the row's own, not a byte at a time.
+        char bytes[kMostBlanked + 2];
+        const int count = blanked < kMostBlanked ? blanked : kMostBlanked;
+        bytes[0] = '\r';
+        std::memset(bytes + 1, ' ', static_cast<std::size_t>(count));
+        bytes[count + 1] = '\r';
+        WriteWhole(rowStream, bytes, count + 2);
     }
     if (!interrupted && summary != nullptr && errors != nullptr) {
         char text[kSummarySize];
