@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dct/dct.h"
@@ -58,6 +59,17 @@ std::vector<std::string> CommandWords(const TestedProgram& program)
     return words;
 }
 
+// In a child: runs the command, or ends with 127 as a shell does for one it cannot run.
+[[noreturn]] void Execute(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 // Wine starts its server and its services with the first program of a prefix and ends them a
 // moment after the last. They keep that program's descriptors: had it run on a terminal, the
 // terminal would stay open, and its run unfinished, for seconds after the program had ended,
@@ -77,13 +89,7 @@ void KeepWineUp(const TestedProgram& program)
         if (dup2(input[0], STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0 ||
             dup2(null, STDERR_FILENO) < 0)
             _exit(126);
-        std::vector<std::string> words = CommandWords(program);
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        Execute(CommandWords(program));
     }
     close(input[0]);
     close(output[1]);
@@ -275,12 +281,7 @@ std::string ReadAll(int fd)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    Execute(std::move(words));
 }
 
 // The count of repeats the last progress text of text shows; -1 when it holds none.
