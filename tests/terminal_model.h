@@ -45,7 +45,7 @@ inline void Obey(TerminalModel& terminal, const std::string& sequence)
 {
     // On a full row, waiting to wrap, the cursor stands on the last column, as a terminal's does.
     const int at = terminal.column < terminal.columns ? terminal.column : terminal.columns - 1;
-    const char final = sequence.back();
+    const char kind = sequence.back();
     std::string& row = terminal.rows[terminal.row];
     if (sequence == "\x1b[?25l" || sequence == "\x1b[?25h")
         return;  // the cursor hidden or shown: nothing on the row changes
@@ -56,8 +56,8 @@ inline void Obey(TerminalModel& terminal, const std::string& sequence)
         return;
     }
     const int count = SequenceCount(sequence);
-    if ((final == 'C' || final == 'D') && count > 0) {
-        const int to = final == 'C' ? at + count : at - count;
+    if ((kind == 'C' || kind == 'D') && count > 0) {
+        const int to = kind == 'C' ? at + count : at - count;
         terminal.column = to < 0 ? 0 : to > terminal.columns - 1 ? terminal.columns - 1 : to;
         return;
     }
