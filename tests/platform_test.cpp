@@ -207,6 +207,19 @@ TEST(IsTerminal, TellsATerminalFromAFileAndAPipe)
 #endif
 }
 
+// The null device is a character device, as a terminal is, yet no one sees what it is given.
+TEST(IsTerminal, SaysNoToTheNullDevice)
+{
+#if defined(_WIN32)
+    std::FILE* null = std::fopen("NUL", "w");
+#else
+    std::FILE* null = std::fopen("/dev/null", "w");
+#endif
+    ASSERT_NE(null, nullptr);
+    EXPECT_FALSE(IsTerminal(null));
+    std::fclose(null);
+}
+
 // The width is read afresh at every call, so a resize between two redraws is seen; a stream
 // that tells none (a file, a terminal that never said) counts as 80 columns.
 TEST(TerminalColumns, ReadsTheWidthAsItIsNowAnd80WhenUntold)
