@@ -20,7 +20,7 @@
 #include <thread>
 
 #if defined(__linux__)
-#include "tests/openpty.h"
+#include "openpty.h"
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -31,7 +31,7 @@
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
-#include "tests/openpty.h"
+#include "openpty.h"
 #define DCT_HAVE_PTY 1
 #elif defined(_WIN32)
 #if !defined(NOMINMAX)
@@ -209,6 +209,19 @@ TEST(IsTerminal, TellsATerminalFromAFileAndAPipe)
 #else
     GTEST_SKIP() << "the pipe and terminal cases use POSIX pipes and pseudo-terminals";
 #endif
+}
+
+// The null device is a character device, as a terminal is, yet no one sees what it is given.
+TEST(IsTerminal, SaysNoToTheNullDevice)
+{
+#if defined(_WIN32)
+    std::FILE* null = std::fopen("NUL", "w");
+#else
+    std::FILE* null = std::fopen("/dev/null", "w");
+#endif
+    ASSERT_NE(null, nullptr);
+    EXPECT_FALSE(IsTerminal(null));
+    std::fclose(null);
 }
 
 // The width is read afresh at every call, so a resize between two redraws is seen; a stream

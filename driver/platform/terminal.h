@@ -52,6 +52,9 @@ void TakeInterruptionsHere();
 // drawing thread; ReleaseInterruptions, and an interruption, give the echo back as it was.
 void SilenceEcho(std::FILE* input);
 
+// The most columns an interruption blanks, more than any row the line is drawn on needs.
+constexpr int kMostBlanked = 256;
+
 // Writes length bytes to the caught terminal's row in one piece and flushes them. An interruption
 // while they are written blanks blankWhile columns, one after they are written blankAfter.
 // False when the write fails, or failed before (some C libraries report a failed write of an

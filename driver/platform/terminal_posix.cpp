@@ -35,7 +35,6 @@ constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCount = sizeof kInterruptions / sizeof kInterruptions[0];
 
 // "\r" and as many blanks as any row the line is drawn on needs.
-constexpr int kMostBlanked = 256;
 char blankRow[1 + kMostBlanked];
 
 std::FILE* rowStream = nullptr;

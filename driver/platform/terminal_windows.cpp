@@ -2,34 +2,52 @@
 #include "driver/platform/terminal.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include <io.h>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-bool IsTerminal(std::FILE* stream)
-{
-    return _isatty(_fileno(stream)) != 0;
-}
-
 namespace {
 
-// The console the stream writes to, or null when it is a file, a pipe or no console at all.
-HANDLE ConsoleOf(std::FILE* stream)
+// The system's handle of the file, pipe, device or console the stream writes to; null when it
+// has none.
+HANDLE HandleOf(std::FILE* stream)
 {
     const int fd = stream != nullptr ? _fileno(stream) : -1;
     const std::intptr_t handle = fd >= 0 ? _get_osfhandle(fd) : -1;
     return handle == -1 ? nullptr : reinterpret_cast<HANDLE>(handle);
 }
 
+// Writes bytes with one call of the system, so that a console draws them as one change: the C
+// runtime writes an unbuffered stream such as stderr a byte or two at a time. Whatever the
+// stream holds is flushed first, and a failure it met before counts as this write's.
+bool WriteWhole(std::FILE* stream, const char* bytes, int length)
+{
+    const HANDLE handle = HandleOf(stream);
+    DWORD written = 0;
+    return std::fflush(stream) == 0 && !std::ferror(stream) && handle != nullptr &&
+           WriteFile(handle, bytes, static_cast<DWORD>(length), &written, nullptr) != 0 &&
+           written == static_cast<DWORD>(length);
+}
+
 }  // namespace
+
+// A console, where a person sees the line: _isatty says yes to any character device, the null
+// device NUL and a serial port among them.
+bool IsTerminal(std::FILE* stream)
+{
+    DWORD mode = 0;
+    const HANDLE handle = HandleOf(stream);
+    return handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
 
 // The console wraps at its screen buffer's width; the window may show fewer of its columns.
 int TerminalColumns(std::FILE* stream)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    const HANDLE console = ConsoleOf(stream);
+    const HANDLE console = HandleOf(stream);
     if (console == nullptr || !GetConsoleScreenBufferInfo(console, &info))
         return kUnknownColumns;
     const int window = info.srWindow.Right - info.srWindow.Left + 1;
@@ -59,11 +77,13 @@ BOOL WINAPI BlankRow(DWORD event)
         return FALSE;
     AcquireSRWLockExclusive(&rowLock);
     if (rowStream != nullptr && !interrupted && blanked > 0) {
-        std::fputc('\r', rowStream);
-        for (int i = 0; i < blanked; ++i)
-            std::fputc(' ', rowStream);
-        std::fputc('\r', rowStream);
-        std::fflush(rowStream);
+        // In one write, as the row's own, not a byte at a time.
+        char bytes[kMostBlanked + 2];
+        const int count = blanked < kMostBlanked ? blanked : kMostBlanked;
+        bytes[0] = '\r';
+        std::memset(bytes + 1, ' ', static_cast<std::size_t>(count));
+        bytes[count + 1] = '\r';
+        WriteWhole(rowStream, bytes, count + 2);
     }
     if (!interrupted && summary != nullptr && errors != nullptr) {
         char text[kSummarySize];
@@ -121,9 +141,7 @@ bool WriteRow(const char* bytes, int length, int blankWhile, int blankAfter)
     AcquireSRWLockExclusive(&rowLock);
     bool written = true;
     if (!interrupted && rowStream != nullptr) {
-        written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), rowStream) ==
-                      static_cast<std::size_t>(length) &&
-                  !std::ferror(rowStream) && std::fflush(rowStream) == 0;
+        written = WriteWhole(rowStream, bytes, length);
         blanked = blankAfter;
     }
     ReleaseSRWLockExclusive(&rowLock);

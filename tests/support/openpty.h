@@ -1,6 +1,6 @@
 // openpty, for the tests that run on a pseudo-terminal: in <pty.h> on Linux, <util.h> on macOS.
-#ifndef TESTS_OPENPTY_H
-#define TESTS_OPENPTY_H
+#ifndef TESTS_SUPPORT_OPENPTY_H
+#define TESTS_SUPPORT_OPENPTY_H
 
 #if defined(__linux__)
 #include <pty.h>

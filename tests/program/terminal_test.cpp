@@ -2,7 +2,9 @@
 // the results in a file beside the progress line, the screen a whole run leaves at several
 // widths, in a window narrowed mid-phase and after an Enter typed mid-phase; an interruption
 // in the middle of a phase and the summary it leaves, with standard error a terminal or a
-// file; signals started ignored, and signals at the waits between the phases.
+// file; signals started ignored, and signals at the waits between the phases. Given Wine's
+// loader and a Windows build's program, the same runs of that program under Wine, but for
+// those whose outcome there is Wine's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dct/dct.h"
@@ -33,24 +36,144 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "tests/openpty.h"
+#include "openpty.h"
 
 namespace {
 
-// The size of a run's direct phase: a length whose call takes a good part of a second here,
-// so a few repeats keep the line on the screen for seconds and its count short, and the
-// repeats that fill the time asked for. Timed from calls in this process, which runs as fast
-// as the program: the same build on the same machine, under the same emulator if any.
+// The program the runs start: the build's own, through the build's emulator if any; or, where
+// the environment names Wine's loader (DCT_WINE) and a Windows build's program
+// (DCT_WINDOWS_BENCHMARK), that program under Wine, whose console then draws itself on the
+// terminal it was started on.
+struct TestedProgram {
+    std::string path;                    // run through the build's emulator, if any
+    std::vector<std::string> arguments;  // after the path
+    bool wine = false;
+};
+
+// The words that start the tested program, the build's emulator first.
+std::vector<std::string> CommandWords(const TestedProgram& program)
+{
+    std::vector<std::string> words = EmulatorWords();
+    words.push_back(program.path);
+    words.insert(words.end(), program.arguments.begin(), program.arguments.end());
+    return words;
+}
+
+// In a child: runs the command, or ends with 127 as a shell does for one it cannot run.
+[[noreturn]] void Execute(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+// Wine starts its server and its services with the first program of a prefix and ends them a
+// moment after the last. They keep that program's descriptors: had it run on a terminal, the
+// terminal would stay open, and its run unfinished, for seconds after the program had ended,
+// and each run would start them again. So one run of the program, its input a pipe this
+// process holds open until it ends, waits at its first prompt through all the others; it is
+// waited for until that prompt has come, when Wine is up.
+void KeepWineUp(const TestedProgram& program)
+{
+    int input[2], output[2];
+    if (pipe(input) != 0 || pipe(output) != 0)
+        return;
+    for (const int fd : {input[1], output[0]})
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (dup2(input[0], STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0 ||
+            dup2(null, STDERR_FILENO) < 0)
+            _exit(126);
+        Execute(CommandWords(program));
+    }
+    close(input[0]);
+    close(output[1]);
+    std::string seen;
+    char c;
+    while (child > 0 && seen.find("Length of Array:") == std::string::npos &&
+           read(output[0], &c, 1) == 1)
+        seen += c;
+    close(output[0]);
+}
+
+const TestedProgram& Tested()
+{
+    static const TestedProgram program = [] {
+        TestedProgram tested;
+        const char* wine = std::getenv("DCT_WINE");
+        const char* windows = std::getenv("DCT_WINDOWS_BENCHMARK");
+        if (wine == nullptr || *wine == '\0' || windows == nullptr || *windows == '\0') {
+            tested.path = DCT_BENCHMARK_PATH;
+            return tested;
+        }
+        tested.path = wine;
+        tested.arguments = {windows};
+        tested.wine = true;
+        KeepWineUp(tested);
+        return tested;
+    }();
+    return program;
+}
+
+// A case whose outcome under Wine is Wine's, not the program's, is skipped there, saying why.
+#define SKIP_UNDER_WINE(why)                                 \
+    do {                                                     \
+        if (Tested().wine)                                   \
+            GTEST_SKIP() << "under Wine: " << (why);         \
+    } while (0)
+
+std::string Answers(std::int32_t N, int repeats)
+{
+    return std::to_string(N) + "\n" + std::to_string(repeats) + "\n\n\n\n";
+}
+
+// The tested program's run with no terminal at all.
+ProgramRun RunTested(const std::string& input)
+{
+    ProgramOptions options;
+    options.arguments = Tested().arguments;
+    return RunProgram(Tested().path, input, options);
+}
+
+// The size of a run's direct phase: a length whose call takes a good part of a second in the
+// program, so a few repeats keep the line on the screen for seconds and its count short, and
+// the repeats that fill the time asked for.
 struct PhaseSize {
     std::int32_t N;
     int repeats;
-    double callMs;  // one call's time, as timed here
+    double callMs;  // one call's time in the program
 };
 
-// How long one SlowDCT call at N takes here: the fastest of three, since a busy machine only
-// ever stretches a call.
+// What the program itself tells of one SlowDCT call at N = 1024: its phase of a few repeats,
+// as it reports it.
+double ReportedCallMs()
+{
+    static const double ms = [] {
+        constexpr int kRepeats = 4;
+        const ProgramRun run = RunTested(Answers(1024, kRepeats));
+        const std::string label = "Time of computing: ";
+        const std::size_t at = run.output.find(label);
+        const double reported =
+            at == std::string::npos ? 0 : std::atof(run.output.c_str() + at + label.size());
+        EXPECT_GT(reported, 0) << "no time told by the program: " << run.errors;
+        return reported * 1000 / kRepeats;
+    }();
+    return ms;
+}
+
+// How long one SlowDCT call at N takes in the program. The build's own program runs as fast as
+// this process, the same build on the same machine, under the same emulator if any: timed
+// here, the fastest of three, since a busy machine only ever stretches a call. A Windows build
+// has its own maths library: its call at N = 1024, as it reports it, scaled by N².
 double CallMs(std::int32_t N)
 {
+    if (Tested().wine)
+        return ReportedCallMs() * (N / 1024.0) * (N / 1024.0);
     std::vector<double> values(static_cast<std::size_t>(N), 1.0);
     double fastest = 0;
     for (int i = 0; i < 3; ++i) {
@@ -92,11 +215,6 @@ std::int32_t LengthOfACallLasting(double ms)
         callMs *= 4;
     }
     return N;
-}
-
-std::string Answers(std::int32_t N, int repeats)
-{
-    return std::to_string(N) + "\n" + std::to_string(repeats) + "\n\n\n\n";
 }
 
 // One thing done to the running program, once its cue has reached the terminal after what the
@@ -149,7 +267,7 @@ std::string ReadAll(int fd)
 // Ctrl-C typed there reaches it as SIGINT; the signals as a shell leaves them, but for those
 // to be ignored; then the program.
 [[noreturn]] void StartOnTerminal(int terminal, int input, int output, int errors,
-                                  const std::vector<int>& ignored)
+                                  const std::vector<int>& ignored, std::vector<std::string> words)
 {
     if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0)
         _exit(126);
@@ -163,14 +281,7 @@ std::string ReadAll(int fd)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    std::vector<std::string> words = EmulatorWords();
-    words.push_back(DCT_BENCHMARK_PATH);
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    Execute(std::move(words));
 }
 
 // The count of repeats the last progress text of text shows; -1 when it holds none.
@@ -229,11 +340,12 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
     const int errors = options.errorsToFile ? DescriptorHolding("") : -1;
     const bool ready = (options.typedInput || in >= 0) && (!options.outputToFile || file >= 0) &&
                        (!options.errorsToFile || errors >= 0);
+    const std::vector<std::string> words = CommandWords(Tested());
     const pid_t child = ready ? fork() : -1;
     if (child == 0)
         StartOnTerminal(terminal, options.typedInput ? terminal : in,
                         options.outputToFile ? file : terminal,
-                        options.errorsToFile ? errors : terminal, options.ignored);
+                        options.errorsToFile ? errors : terminal, options.ignored, words);
     close(terminal);
     if (child < 0) {
         run.problem = "cannot start the program";
@@ -306,7 +418,8 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
 }
 
 // What a terminal of that width shows of text written as the program writes its output to a
-// pseudo-terminal, each "\n" arriving as "\r\n".
+// pseudo-terminal, each "\n" arriving as "\r\n". Under Wine what it shows is the console's
+// screen, whose cursor leaves a full row at once.
 TerminalModel Shown(const std::string& text, int columns)
 {
     std::string bytes;
@@ -314,6 +427,7 @@ TerminalModel Shown(const std::string& text, int columns)
         bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
     TerminalModel terminal;
     terminal.columns = columns;
+    terminal.wrapsAtOnce = Tested().wine;
     Feed(terminal, bytes);
     return terminal;
 }
@@ -335,6 +449,7 @@ int FeedWatchingRows(TerminalModel& terminal, const std::string& bytes)
             shown += texts > 0;
         }
     }
+    EXPECT_EQ(terminal.unknown, "") << "escape sequences the terminal model does not know";
     return shown;
 }
 
@@ -351,7 +466,7 @@ int FeedWatchingRows(TerminalModel& terminal, const std::string& bytes)
 // its last repeat's coefficients, the same for any count of repeats.
 std::string PlainOutput(const PhaseSize& size)
 {
-    const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, Answers(size.N, 1));
+    const ProgramRun plain = RunTested(Answers(size.N, 1));
     EXPECT_EQ(plain.status, 0) << plain.errors;
     return plain.output;
 }
@@ -540,6 +655,43 @@ std::string SignalName(int signal)
 // the length of any phase it is sent in here.
 constexpr double kEndBoundMs = 2000;
 
+// The program ended by the signal, as it would have without the line. Under Wine a Ctrl-C
+// ends it through Wine's default console handler, with Wine's status (0, where Windows gives
+// STATUS_CONTROL_C_EXIT): that it exited is all there is to check.
+void ExpectEndedBy(const TerminalRun& run, int signal)
+{
+    if (Tested().wine) {
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_GE(run.status, 0);
+        return;
+    }
+    EXPECT_EQ(run.signal, signal);
+    EXPECT_EQ(run.status, -1);
+}
+
+// The summary an interruption left on the terminal. Under Wine the terminal got the console's
+// drawing of it, a character at a time, so it is read off the screen instead: the rows after
+// the phase's "Start computing", which it fills in turn.
+std::string SummaryShown(const TerminalRun& run, const TerminalModel& terminal)
+{
+    if (!Tested().wine)
+        return SummaryLine(run.terminal, "\r\n");
+    const auto start = std::find(terminal.rows.rbegin(), terminal.rows.rend(), "Start computing");
+    std::string line;
+    for (auto row = start; row != terminal.rows.rbegin();)
+        line += *--row;
+    return Seen(line);
+}
+
+// The screen up to the phase's "Start computing", which an interruption must leave whole.
+std::string ScreenBeforeThePhase(const TerminalModel& terminal)
+{
+    const std::string screen = Screen(terminal);
+    const std::string start = "\nStart computing\n";
+    const std::size_t at = screen.find(start);
+    return at == std::string::npos ? screen : screen.substr(0, at + start.size());
+}
+
 }  // namespace
 
 // An interruption while the line shows, once a repeat has finished: the program ends by that
@@ -550,15 +702,17 @@ class InterruptedOnATerminal : public testing::TestWithParam<int> {};
 TEST_P(InterruptedOnATerminal, EndsByTheSignalAtOnceLeavingItsSummaryOnTheRow)
 {
     const int signal = GetParam();
+    if (signal != SIGINT)
+        SKIP_UNDER_WINE("a Windows program is sent no SIGTERM or SIGHUP");
     TerminalOptions options;
     options.columns = 40;
     options.steps = {Sending(signal, "", 1)};
     const PhaseSize size = SizeLasting(60000);
     ASSERT_GE(size.repeats * size.callMs, 20000) << "the phase is too short to bound the end";
+    const std::string plain = PlainOutput(size);
     const TerminalRun run = RunOnTerminal(Answers(size.N, size.repeats), options);
     SKIP_WITHOUT_TERMINAL(run);
-    EXPECT_EQ(run.signal, signal);
-    EXPECT_EQ(run.status, -1);
+    ExpectEndedBy(run, signal);
     RecordProperty("ms_from_signal_to_end", std::to_string(run.endMs));
     EXPECT_LT(run.endMs, kEndBoundMs);
     TerminalModel terminal;
@@ -566,7 +720,8 @@ TEST_P(InterruptedOnATerminal, EndsByTheSignalAtOnceLeavingItsSummaryOnTheRow)
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0);
     for (const std::string& row : terminal.rows)
         EXPECT_EQ(ProgressTexts(row), 0) << row;
-    const std::string line = SummaryLine(run.terminal, "\r\n");
+    EXPECT_EQ(ScreenBeforeThePhase(terminal), ScreenBeforeThePhase(Shown(plain, options.columns)));
+    const std::string line = SummaryShown(run, terminal);
     ExpectSummary(ReadSummary(line), size.repeats, ShownCount(run.terminal.substr(0, run.stepAt[0])));
     const auto start = std::find(terminal.rows.rbegin(), terminal.rows.rend(), "Start computing");
     ASSERT_NE(start, terminal.rows.rend());
@@ -589,9 +744,11 @@ TEST(InterruptedOnATerminal, BeforeTheFirstRepeatSaysNoneWasDone)
     options.steps = {Sending(SIGINT)};
     const TerminalRun run = RunOnTerminal(Answers(N, 3), options);
     SKIP_WITHOUT_TERMINAL(run);
-    EXPECT_EQ(run.signal, SIGINT);
+    ExpectEndedBy(run, SIGINT);
     EXPECT_LT(run.endMs, kEndBoundMs);
-    const Summary summary = ReadSummary(SummaryLine(run.terminal, "\r\n"));
+    TerminalModel terminal;
+    Feed(terminal, run.terminal);
+    const Summary summary = ReadSummary(SummaryShown(run, terminal));
     ExpectSummary(summary, 3, 0);
     EXPECT_EQ(summary.done, 0);
 }
@@ -600,6 +757,7 @@ TEST(InterruptedOnATerminal, BeforeTheFirstRepeatSaysNoneWasDone)
 // the process ends, as the shell that waits for it may not.
 TEST(InterruptedOnATerminal, GivesTheTerminalItsEchoBack)
 {
+    SKIP_UNDER_WINE("the terminal's modes are those Wine's console sets, which reads it itself");
     const PhaseSize size = SizeLasting(60000);
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(SignalName(signal));
@@ -622,6 +780,7 @@ TEST(InterruptedOnATerminal, GivesTheTerminalItsEchoBack)
 // finished (a call of twenty seconds or more) and after many (calls of a few milliseconds).
 TEST(InterruptedWithStandardErrorAFile, LeavesItsSummaryThereBeforeAndAfterTheFirstRepeat)
 {
+    SKIP_UNDER_WINE("a Windows program is sent no SIGTERM or SIGHUP");
     const double shortCallMs = CallMs(512);
     const int manyRepeats = static_cast<int>(std::min(20000 / std::max(shortCallMs, 0.01), 1e6));
     const struct {
@@ -663,6 +822,7 @@ TEST(InterruptedWithStandardErrorAFile, LeavesItsSummaryThereBeforeAndAfterTheFi
 // them ignored through a phase: Ctrl-C and SIGHUP then change nothing, and it runs to its end.
 TEST(IgnoredSignals, StayIgnoredThroughAPhase)
 {
+    SKIP_UNDER_WINE("a Windows program inherits no ignored signals: Wine takes SIGINT itself");
     const PhaseSize size = SizeLasting(3000);
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
@@ -693,6 +853,8 @@ class SignalAtAWait : public testing::TestWithParam<WaitAndSignal> {};
 
 TEST_P(SignalAtAWait, EndsTheProgramByItsDefaultAction)
 {
+    SKIP_UNDER_WINE("outside a phase Ctrl-C is the system's default handler's, here Wine's, and a "
+                    "Windows program is sent no SIGTERM or SIGHUP");
     const char* const prompts[] = {"Push Enter for make Slow DCT", "Push Enter for make Fast DCT",
                                    "Push Enter for Exit"};
     const WaitAndSignal c = GetParam();
@@ -732,6 +894,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, SignalAtAWait, testing::ValuesIn(kWaitsAndSignal
 // row wraps and none is left holding an older text.
 TEST(ProgressOnATerminal, FitsAWindowNarrowedMidPhase)
 {
+    SKIP_UNDER_WINE("Wine's console keeps the size it started with: no resize reaches the program");
     const PhaseSize size = SizeLasting(3000);
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
@@ -760,6 +923,9 @@ TEST(ProgressOnATerminal, FitsAWindowNarrowedMidPhase)
 // echoed, so the cursor stays on the line's row.
 TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
 {
+    SKIP_UNDER_WINE("Wine's console reads what is typed itself, with the terminal's modes set "
+                    "only once a read begins: an answer typed as its prompt shows is the "
+                    "terminal's, cooked and echoed");
     const PhaseSize size = SizeLasting(5000);
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
