@@ -96,6 +96,7 @@ TEST(ReadAnswer, SplitsAStreamIntoAnswersWithoutTheirLineEnds)
 {
     const std::string fits(255, '7');
     const std::string over(256, '7');
+    const std::string nul("8\0" "1", 3);  // "8", a NUL byte, "1"
     const struct {
         const char* name;
         std::string stream;
@@ -109,7 +110,7 @@ TEST(ReadAnswer, SplitsAStreamIntoAnswersWithoutTheirLineEnds)
         {"a lone return is text", "8\r9\n", {{"8\r9", true}}},
         {"a return at the end of input is text", "8\r", {{"8\r", true}}},
         {"only the return before the line feed goes", "8\r\r\n", {{"8\r", true}}},
-        {"a NUL byte", std::string("8\0" "1\n2\n", 5), {{std::string("8\0" "1", 3), false}, {"2", true}}},
+        {"a NUL byte", nul + "\n2", {{nul, false}, {"2", true}}},
         {"255 bytes fit", fits + "\n2\n", {{fits, true}, {"2", true}}},
         {"255 bytes and a CRLF fit", fits + "\r\n2\n", {{fits, true}, {"2", true}}},
         {"256 bytes do not; the rest goes", over + "123\n2\n", {{fits, false}, {"2", true}}},

@@ -108,7 +108,8 @@ void BlankRowAndEnd(int signal)
 // Whether both descriptors are one terminal device.
 bool SameTerminal(int a, int b)
 {
-    struct stat first {}, second {};
+    struct stat first = {};
+    struct stat second = {};
     return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
            S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
 }
