@@ -44,12 +44,8 @@ const Case& CaseFor(std::int32_t N)
 bool Transform(Method method, double* values, std::int32_t N)
 {
     switch (method) {
-    case Method::Slow:
-        SlowDCT(values, N);
-        return true;
-    case Method::Fast:
-        FastDCT(values, N);
-        return true;
+    case Method::Slow: SlowDCT(values, N); return true;
+    case Method::Fast: FastDCT(values, N); return true;
     case Method::KeptTable: {
         KeptTable kept;
         if (!MakeKeptTable(N, &kept))
@@ -58,8 +54,7 @@ bool Transform(Method method, double* values, std::int32_t N)
         ReleaseKeptTable(&kept);
         return true;
     }
-    case Method::Fftw:
-        return RunFftwAt(N, values);
+    case Method::Fftw: return RunFftwAt(N, values);
     case Method::Opencv:
 #ifdef DCT_HAVE_OPENCV
         OpencvDCT(values, N);
@@ -106,11 +101,9 @@ void RegisterAccuracyRows()
     using benchmark::RegisterBenchmark;
     Sizes(RegisterBenchmark("Accuracy/SlowDCT", MeasureError, Method::Slow), kLargestDirect);
     Sizes(RegisterBenchmark("Accuracy/FastDCT", MeasureError, Method::Fast), kLargestFast);
-    Sizes(RegisterBenchmark("Accuracy/KeptTable", MeasureError, Method::KeptTable),
-          kLargestFast);
+    Sizes(RegisterBenchmark("Accuracy/KeptTable", MeasureError, Method::KeptTable), kLargestFast);
     if (HaveFftw())
-        Sizes(RegisterBenchmark("Accuracy/FFTW_REDFT10", MeasureError, Method::Fftw),
-              kLargestFast);
+        Sizes(RegisterBenchmark("Accuracy/FFTW_REDFT10", MeasureError, Method::Fftw), kLargestFast);
 #ifdef DCT_HAVE_OPENCV
     Sizes(RegisterBenchmark("Accuracy/OpenCV_dct", MeasureError, Method::Opencv), kLargestFast);
 #endif

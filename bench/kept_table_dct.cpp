@@ -138,21 +138,11 @@ void KeptTableDCT(const KeptTable& kept, double* values)
     // the quotient values[0] / N to the bit.
     const double meanScale = 1.0 / N;
     switch (N) {
-    case 2:
-        StraightLee<2>(values, kept.tables);
-        break;
-    case 4:
-        StraightLee<4>(values, kept.tables);
-        break;
-    case 8:
-        StraightLee<8>(values, kept.tables);
-        break;
-    case 16:
-        StraightLee<16>(values, kept.tables);
-        break;
-    case 32:
-        StraightLee<32>(values, kept.tables);
-        break;
+    case 2: StraightLee<2>(values, kept.tables); break;
+    case 4: StraightLee<4>(values, kept.tables); break;
+    case 8: StraightLee<8>(values, kept.tables); break;
+    case 16: StraightLee<16>(values, kept.tables); break;
+    case 32: StraightLee<32>(values, kept.tables); break;
     default: {
         double* src = kept.scratch;
         double* dst = kept.scratch + N;

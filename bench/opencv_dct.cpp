@@ -27,7 +27,7 @@ const char* OpencvVersion()
     // as numbers, since its version string is a std::string of the C++ library OpenCV was
     // built with, which a build against another (libc++) cannot take.
     static char version[48];
-    std::snprintf(version, sizeof version, "%d.%d.%d", cv::getVersionMajor(),
-                  cv::getVersionMinor(), cv::getVersionRevision());
+    std::snprintf(version, sizeof version, "%d.%d.%d", cv::getVersionMajor(), cv::getVersionMinor(),
+                  cv::getVersionRevision());
     return version;
 }

@@ -61,8 +61,7 @@ std::string ProcessorModel()
     name.erase(name.find_last_not_of(' ') + 1);
     Cpuid(1, words);
     const unsigned baseFamily = (words[0] >> 8) & 0xf;
-    const unsigned family = baseFamily == 0xf ? baseFamily + ((words[0] >> 20) & 0xff)
-                                               : baseFamily;
+    const unsigned family = baseFamily == 0xf ? baseFamily + ((words[0] >> 20) & 0xff) : baseFamily;
     const unsigned model = baseFamily == 0xf || baseFamily == 0x6
                                ? (((words[0] >> 16) & 0xf) << 4) | ((words[0] >> 4) & 0xf)
                                : (words[0] >> 4) & 0xf;
@@ -87,8 +86,8 @@ std::string Hypervisor()
     const struct {
         const char* signature;
         const char* name;
-    } known[] = {{"KVMKVMKVM", "KVM"}, {"Microsoft Hv", "Hyper-V"}, {"VMwareVMware", "VMware"},
-                 {"XenVMMXenVMM", "Xen"}, {"TCGTCGTCGTCG", "QEMU"}, {"bhyve bhyve ", "bhyve"}};
+    } known[] = {{"KVMKVMKVM", "KVM"},    {"Microsoft Hv", "Hyper-V"}, {"VMwareVMware", "VMware"},
+                 {"XenVMMXenVMM", "Xen"}, {"TCGTCGTCGTCG", "QEMU"},    {"bhyve bhyve ", "bhyve"}};
     for (const auto& k : known) {
         if (std::strcmp(signature, k.signature) == 0)
             return k.name;
@@ -106,9 +105,9 @@ std::string ProcessorModel()
     char line[256];
     while (std::fgets(line, sizeof line, file) != nullptr) {
         const char* colon = std::strchr(line, ':');
-        if (colon == nullptr || (std::strncmp(line, "model name", 10) != 0 &&
-                                 std::strncmp(line, "Model", 5) != 0 &&
-                                 std::strncmp(line, "uarch", 5) != 0))
+        if (colon == nullptr ||
+            (std::strncmp(line, "model name", 10) != 0 && std::strncmp(line, "Model", 5) != 0 &&
+             std::strncmp(line, "uarch", 5) != 0))
             continue;
         name = colon + 1;
         name.erase(0, name.find_first_not_of(" \t"));

@@ -99,7 +99,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             ReportRuns(group);
         return;
     }
-    if (!IsAccuracy(runs.front()) && referenceTimes.find(KeyOf(runs.front())) == referenceTimes.end()) {
+    if (!IsAccuracy(runs.front()) &&
+        referenceTimes.find(KeyOf(runs.front())) == referenceTimes.end()) {
         held.push_back(runs);
         return;
     }
@@ -153,8 +154,7 @@ void PlainConsoleReporter::PrintRunData(const Run& run)
         out << "          ";
     }
     for (const auto& counter : run.counters) {
-        std::snprintf(text, sizeof text, " %s=%.4g", counter.first.c_str(),
-                      counter.second.value);
+        std::snprintf(text, sizeof text, " %s=%.4g", counter.first.c_str(), counter.second.value);
         out << text;
     }
     if (!run.report_label.empty())

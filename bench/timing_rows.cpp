@@ -191,15 +191,13 @@ void RegisterTimingRows()
         Sizes(benchmark::RegisterBenchmark(kFftwRowName, TimeFftw), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("SlowDCT", TimeTransform, SlowDCT), kLargestDirect);
     Sizes(benchmark::RegisterBenchmark("FastDCT", TimeTransform, FastDCT), kLargestFast);
-    Sizes(benchmark::RegisterBenchmark("PlainFastDCT", TimeTransform, PlainFastDCT),
-          kLargestFast);
+    Sizes(benchmark::RegisterBenchmark("PlainFastDCT", TimeTransform, PlainFastDCT), kLargestFast);
     Sizes(benchmark::RegisterBenchmark("KeptTable", TimeKeptTable), kLargestFast);
 #ifdef DCT_HAVE_OPENCV
     Sizes(benchmark::RegisterBenchmark("OpenCV_dct", TimeTransform, OpencvDCT), kLargestFast);
 #endif
 #ifdef DCT_HAVE_POCKETFFT
-    Sizes(benchmark::RegisterBenchmark("pocketfft_dct", TimeTransform, PocketfftDCT),
-          kLargestFast);
+    Sizes(benchmark::RegisterBenchmark("pocketfft_dct", TimeTransform, PocketfftDCT), kLargestFast);
 #endif
     if (HaveFftw())
         Sizes(benchmark::RegisterBenchmark("FFTW_Planning", TimeFftwPlanning), kLargestPlanning);

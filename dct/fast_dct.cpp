@@ -236,8 +236,8 @@ void FillLowerTables(double* tables, std::int32_t b)
         FillTable(tables + (b - L), L);
 }
 
-void DecomposeTwoPass(const double* src, double* dst, const double* table,
-                      const double* halfTable, std::int32_t n, std::int32_t L)
+void DecomposeTwoPass(const double* src, double* dst, const double* table, const double* halfTable,
+                      std::int32_t n, std::int32_t L)
 {
     ChosenPasses().decomposeTwo(src, dst, table, halfTable, n, L);
 }

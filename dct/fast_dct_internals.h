@@ -31,8 +31,8 @@ void FillLowerTables(double* tables, std::int32_t b);
 
 // The decomposition passes of lengths L and L/2 in one sweep over src[0..n-1] (L >= 32), with
 // their tables table[0..L/2-1] and halfTable[0..L/4-1]: the same outputs as the two passes.
-void DecomposeTwoPass(const double* src, double* dst, const double* table,
-                      const double* halfTable, std::int32_t n, std::int32_t L);
+void DecomposeTwoPass(const double* src, double* dst, const double* table, const double* halfTable,
+                      std::int32_t n, std::int32_t L);
 
 // The recombination passes of lengths L/2 and L in one sweep over src[0..n-1] (L >= 32): the
 // same outputs as the two passes.

@@ -52,8 +52,7 @@ DCT_KERNEL void RecombineLanes(const Lanes* x, Lanes* y, std::int32_t L)
 // The pairs of length 2, and the blocks of length 4, are too short for a loop inside the
 // block, so they get loops across blocks.
 DCT_KERNEL void DecomposeShortBody(const double* __restrict src, double* __restrict dst,
-                                   const double* __restrict table, std::int32_t n,
-                                   std::int32_t L)
+                                   const double* __restrict table, std::int32_t n, std::int32_t L)
 {
     const std::int32_t h = L / 2;
     if (L == 2) {
@@ -153,8 +152,8 @@ DCT_KERNEL void LoadLanesAfter(const double* p, std::int32_t k, std::int32_t cou
 // Outputs 2j ... 2j + 15 of a block x[0..L-1]: the even ones x[j + k], the odd ones
 // D[j + k] + D[j + k + 1] with D = x + L/2.
 template <typename Lanes>
-DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict dst,
-                              std::int32_t n, std::int32_t L)
+DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict dst, std::int32_t n,
+                              std::int32_t L)
 {
     if (L < 2 * kLanes) {
         RecombineShortBody(src, dst, n, L);
@@ -188,9 +187,8 @@ DCT_KERNEL void RecombineBody(const double* __restrict src, double* __restrict d
 // values of m go side by side; L is 32 or more.
 template <typename Lanes>
 DCT_KERNEL void DecomposeTwoBody(const double* __restrict src, double* __restrict dst,
-                                 const double* __restrict table,
-                                 const double* __restrict halfTable, std::int32_t n,
-                                 std::int32_t L)
+                                 const double* __restrict table, const double* __restrict halfTable,
+                                 std::int32_t n, std::int32_t L)
 {
     const std::int32_t h = L / 2;
     const std::int32_t q = L / 4;
@@ -295,38 +293,37 @@ DCT_KERNEL void SixteensBody(const double* __restrict src, double* __restrict ds
 // The passes of one path: each a function compiled with the path's target attribute (TARGET,
 // empty for the baseline) around the body above on the path's lanes (NameLanes), and the set
 // of them as kNamePasses.
-#define DCT_DEFINE_PATH(Name, TARGET)                                                        \
-    namespace {                                                                              \
-    TARGET void Decompose##Name(const double* __restrict src, double* __restrict dst,        \
-                                const double* __restrict table, std::int32_t n,              \
-                                std::int32_t L)                                              \
-    {                                                                                        \
-        DecomposeBody<Name##Lanes>(src, dst, table, n, L);                                   \
-    }                                                                                        \
-    TARGET void Recombine##Name(const double* __restrict src, double* __restrict dst,        \
-                                std::int32_t n, std::int32_t L)                              \
-    {                                                                                        \
-        RecombineBody<Name##Lanes>(src, dst, n, L);                                          \
-    }                                                                                        \
-    TARGET void DecomposeTwo##Name(const double* __restrict src, double* __restrict dst,     \
-                                   const double* __restrict table,                           \
-                                   const double* __restrict halfTable, std::int32_t n,      \
-                                   std::int32_t L)                                           \
-    {                                                                                        \
-        DecomposeTwoBody<Name##Lanes>(src, dst, table, halfTable, n, L);                    \
-    }                                                                                        \
-    TARGET void RecombineTwo##Name(const double* __restrict src, double* __restrict dst,     \
-                                   std::int32_t n, std::int32_t L)                           \
-    {                                                                                        \
-        RecombineTwoBody<Name##Lanes>(src, dst, n, L);                                       \
-    }                                                                                        \
-    TARGET void Sixteens##Name(const double* __restrict src, double* __restrict dst,         \
-                               const double* __restrict tables, std::int32_t n)              \
-    {                                                                                        \
-        SixteensBody<Name##Lanes>(src, dst, tables, n);                                      \
-    }                                                                                        \
-    }  /* namespace */                                                                       \
-    const PassSet k##Name##Passes = {Decompose##Name, Recombine##Name, DecomposeTwo##Name,   \
+#define DCT_DEFINE_PATH(Name, TARGET)                                                           \
+    namespace {                                                                                 \
+    TARGET void Decompose##Name(const double* __restrict src, double* __restrict dst,           \
+                                const double* __restrict table, std::int32_t n, std::int32_t L) \
+    {                                                                                           \
+        DecomposeBody<Name##Lanes>(src, dst, table, n, L);                                      \
+    }                                                                                           \
+    TARGET void Recombine##Name(const double* __restrict src, double* __restrict dst,           \
+                                std::int32_t n, std::int32_t L)                                 \
+    {                                                                                           \
+        RecombineBody<Name##Lanes>(src, dst, n, L);                                             \
+    }                                                                                           \
+    TARGET void DecomposeTwo##Name(const double* __restrict src, double* __restrict dst,        \
+                                   const double* __restrict table,                              \
+                                   const double* __restrict halfTable, std::int32_t n,          \
+                                   std::int32_t L)                                              \
+    {                                                                                           \
+        DecomposeTwoBody<Name##Lanes>(src, dst, table, halfTable, n, L);                        \
+    }                                                                                           \
+    TARGET void RecombineTwo##Name(const double* __restrict src, double* __restrict dst,        \
+                                   std::int32_t n, std::int32_t L)                              \
+    {                                                                                           \
+        RecombineTwoBody<Name##Lanes>(src, dst, n, L);                                          \
+    }                                                                                           \
+    TARGET void Sixteens##Name(const double* __restrict src, double* __restrict dst,            \
+                               const double* __restrict tables, std::int32_t n)                 \
+    {                                                                                           \
+        SixteensBody<Name##Lanes>(src, dst, tables, n);                                         \
+    }                                                                                           \
+    } /* namespace */                                                                           \
+    const PassSet k##Name##Passes = {Decompose##Name, Recombine##Name, DecomposeTwo##Name,      \
                                      RecombineTwo##Name, Sixteens##Name};
 
 DCT_DEFINE_PATH(Baseline, )

@@ -85,8 +85,8 @@ DCT_KERNEL void ScaledDifferenceLanes(const LaneArray& a, const LaneArray& b, do
         d.v[k] = (a.v[k] - b.v[k]) * t;
 }
 
-DCT_KERNEL void ScaledDifferenceLanes(const LaneArray& a, const LaneArray& b,
-                                      const LaneArray& t, LaneArray& d)
+DCT_KERNEL void ScaledDifferenceLanes(const LaneArray& a, const LaneArray& b, const LaneArray& t,
+                                      LaneArray& d)
 {
     for (std::int32_t k = 0; k < kLanes; ++k)
         d.v[k] = (a.v[k] - b.v[k]) * t.v[k];
@@ -176,8 +176,8 @@ DCT_KERNEL void ScaledDifferenceLanes(const LaneVector& a, const LaneVector& b, 
     d = (a - b) * t;
 }
 
-DCT_KERNEL void ScaledDifferenceLanes(const LaneVector& a, const LaneVector& b,
-                                      const LaneVector& t, LaneVector& d)
+DCT_KERNEL void ScaledDifferenceLanes(const LaneVector& a, const LaneVector& b, const LaneVector& t,
+                                      LaneVector& d)
 {
     d = (a - b) * t;
 }

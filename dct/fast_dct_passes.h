@@ -46,7 +46,7 @@ struct PassSet {
                       std::int32_t L);
     void (*recombine)(const double* src, double* dst, std::int32_t n, std::int32_t L);
     void (*decomposeTwo)(const double* src, double* dst, const double* table,
-                          const double* halfTable, std::int32_t n, std::int32_t L);
+                         const double* halfTable, std::int32_t n, std::int32_t L);
     void (*recombineTwo)(const double* src, double* dst, std::int32_t n, std::int32_t L);
     void (*sixteens)(const double* src, double* dst, const double* tables, std::int32_t n);
 };

@@ -90,10 +90,9 @@ bool Ask(const Console& console, const char* prompt, char* LineBuffer, std::int3
 
 int Close(const Console& console, const char* message, int status)
 {
-    const bool closed = Write(console, "\n") && Write(console, message) &&
-                        Write(console, "\n") && Write(console, "\n") &&
-                        Write(console, "Push Enter for Exit") && Write(console, "\n") &&
-                        Wait(console);
+    const bool closed = Write(console, "\n") && Write(console, message) && Write(console, "\n") &&
+                        Write(console, "\n") && Write(console, "Push Enter for Exit") &&
+                        Write(console, "\n") && Wait(console);
     return closed ? status : kStreamFailureStatus;
 }
 
@@ -154,9 +153,8 @@ bool PrintResult(const Console& console, const double* W, std::int32_t N, float 
     for (std::int32_t k = 0; k < N; ++k)
         if (!WriteNumber(console, W[k], kResultDigits, LineBuffer) || !Write(console, "\n"))
             return false;
-    return Write(console, "\n") && Write(console, "Finish computing") &&
-           Write(console, "\n") && Write(console, "\n") &&
-           Write(console, "Time of computing: ") &&
+    return Write(console, "\n") && Write(console, "Finish computing") && Write(console, "\n") &&
+           Write(console, "\n") && Write(console, "Time of computing: ") &&
            WriteNumber(console, seconds, kResultDigits, LineBuffer) && Write(console, " s.") &&
            Write(console, "\n") && Write(console, "\n");
 }
@@ -179,14 +177,13 @@ struct Phase {
 };
 
 constexpr Phase kSlowPhase = {"Push Enter for make Slow DCT", "Slow DCT", SlowDCT, SquareGrowth};
-constexpr Phase kFastPhase = {"Push Enter for make Fast DCT", "Fast DCT", FastDCT,
-                              LogLinearGrowth};
+constexpr Phase kFastPhase = {"Push Enter for make Fast DCT", "Fast DCT", FastDCT, LogLinearGrowth};
 
 // One timed phase: Cycle fresh transforms of the ramp in W, then the last one's coefficients
 // and the time. Not computed when the transform could not acquire its scratch: it then leaves
 // NaN, which the ramp's transform never holds, and nothing is printed as a result.
-bool RunPhase(const Console& console, const Phase& phase, double* W,
-              const DialogueMemory& memory, std::int32_t N, std::int32_t Cycle, bool& computed)
+bool RunPhase(const Console& console, const Phase& phase, double* W, const DialogueMemory& memory,
+              std::int32_t N, std::int32_t Cycle, bool& computed)
 {
     // "Start computing" must be on the screen while it computes, however long that takes.
     if (!Write(console, phase.prompt) || !Write(console, "\n") || !Wait(console) ||
@@ -212,8 +209,8 @@ bool RunPhase(const Console& console, const Phase& phase, double* W,
         // The line is a help, not a result: without a thread the phase runs without it.
         StartProgress(line);
     }
-    const float seconds = TimeRepeats(phase.transform, W, memory.LinearArray, N, Cycle,
-                                      setting.tick, line.done);
+    const float seconds =
+        TimeRepeats(phase.transform, W, memory.LinearArray, N, Cycle, setting.tick, line.done);
     if (watched)
         StopProgress(line);
     computed = !std::isnan(W[0]);
@@ -257,8 +254,7 @@ int RunDialogue(std::FILE* in, std::FILE* out, DialogueMemory& memory,
     bool computed = false;
     if (!RunPhase(console, kSlowPhase, memory.SlowArray, memory, N, Cycle, computed))
         return kStreamFailureStatus;
-    if (computed &&
-        !RunPhase(console, kFastPhase, memory.FastArray, memory, N, Cycle, computed))
+    if (computed && !RunPhase(console, kFastPhase, memory.FastArray, memory, N, Cycle, computed))
         return kStreamFailureStatus;
     if (!computed)
         return Close(console, kNoMemory, kNoMemoryStatus);

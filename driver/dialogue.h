@@ -19,10 +19,10 @@ struct DialogueMemory {
 
 // What a dialogue runs against beside its input and output.
 struct DialogueSetting {
-    std::uint32_t (*tick)() = TickCount;  // the millisecond clock each phase is timed by
-    std::FILE* errors = stderr;           // where a failed read or write is reported
-    std::FILE* progress = nullptr;        // a terminal to draw the progress line on, or none
-    std::uint32_t progressDelayMs = 1000; // how long a phase runs before the line shows
+    std::uint32_t (*tick)() = TickCount;   // the millisecond clock each phase is timed by
+    std::FILE* errors = stderr;            // where a failed read or write is reported
+    std::FILE* progress = nullptr;         // a terminal to draw the progress line on, or none
+    std::uint32_t progressDelayMs = 1000;  // how long a phase runs before the line shows
     int (*progressColumns)(std::FILE* terminal) = TerminalColumns;  // the terminal's width
     bool summarise = false;  // an interrupted phase tells on errors what it had measured
 };

@@ -55,8 +55,7 @@ bool AppendDuration(char* buffer, int size, int& length, double ms)
     if (s < 60)
         return AppendCount(buffer, size, length, s) && Append(buffer, size, length, " s");
     if (s < 3600)
-        return AppendCount(buffer, size, length, s / 60) &&
-               Append(buffer, size, length, " min ") &&
+        return AppendCount(buffer, size, length, s / 60) && Append(buffer, size, length, " min ") &&
                AppendCount(buffer, size, length, s % 60, 2) && Append(buffer, size, length, " s");
     return AppendCount(buffer, size, length, s / 3600) && Append(buffer, size, length, " h ") &&
            AppendCount(buffer, size, length, s / 60 % 60, 2) &&
@@ -102,7 +101,8 @@ bool ComposeText(int parts, const char* phase, std::int32_t done, std::int32_t C
                 AppendCount(buffer, size, length, done) && Append(buffer, size, length, "/") &&
                 AppendCount(buffer, size, length, Cycle);
     if (fits && parts >= 2)
-        fits = Append(buffer, size, length, ", ") && AppendDuration(buffer, size, length, elapsedMs);
+        fits =
+            Append(buffer, size, length, ", ") && AppendDuration(buffer, size, length, elapsedMs);
     if (fits && parts >= 3 && leftMs == 0)
         fits = Append(buffer, size, length, ", finishing");
     else if (fits && parts >= 3)

@@ -29,9 +29,9 @@ struct ProgressLine {
     std::FILE* errors = nullptr;  // where an interruption's summary goes, or none
     const char* phase = "";
     std::int32_t Cycle = 0;
-    double msPerCall = 0;           // estimated before the loop; 0 when not known
-    std::uint32_t delayMs = 1000;   // how long a phase runs before the line shows
-    std::uint32_t startTick = 0;    // when the drawing started
+    double msPerCall = 0;          // estimated before the loop; 0 when not known
+    std::uint32_t delayMs = 1000;  // how long a phase runs before the line shows
+    std::uint32_t startTick = 0;   // when the drawing started
     // The count the drawing last saw change, and when (ms after startTick); seenDone is 0 while
     // the pair is rewritten, so an interruption never takes one's count with another's time.
     std::atomic<std::int32_t> seenDone{0};

@@ -11,10 +11,10 @@
 #include <new>
 #include <vector>
 
+#include "byte_sizes.h"
 #include "driver/dialogue.h"
 #include "driver/platform/memory.h"
 #include "driver/platform/thread.h"
-#include "byte_sizes.h"
 
 TEST(BlocksFit, PlacesEachBlockInTheSmallestRangeThatHoldsIt)
 {
@@ -146,6 +146,8 @@ TEST(MemoryCanHoldBlocks, ARunItAcceptsGetsEveryBlockItThenAsksFor)
     EXPECT_TRUE(slow) << "SlowDCT's scratch";
     EXPECT_TRUE(fast) << "FastDCT's scratch and table";
     if (held && slow && fast)
-        std::printf("32-bit address space of %u GiB: N = 2^26 accepted, and every block of the "
-                    "run allocated\n", space);
+        std::printf(
+            "32-bit address space of %u GiB: N = 2^26 accepted, and every block of the "
+            "run allocated\n",
+            space);
 }

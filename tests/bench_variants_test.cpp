@@ -55,7 +55,7 @@ std::vector<double> Direct(std::vector<double> x)
 // the mean alone, so a wrong DC scale (1/N against 1/(2N), 1/sqrt(N) against sqrt(N/2)) cannot
 // hide in the norm of a long transform.
 [[maybe_unused]] void ExpectRescaledAgrees(const std::vector<double>& x,
-                                          const std::vector<double>& X)
+                                           const std::vector<double>& X)
 {
     const std::vector<double> expected = Direct(x);
     EXPECT_LT(RelativeDistance(X, expected), kAgreement);

@@ -33,7 +33,7 @@ struct Sink {
     std::string text;
     std::string* screen = nullptr;
     int writes = 0;
-    int failingWrite = 0;  // the write (counted from 1) that fails with ENOSPC; 0 for none
+    int failingWrite = 0;      // the write (counted from 1) that fails with ENOSPC; 0 for none
     bool staysFailed = false;  // and every write after it, as a terminal that has gone
     std::vector<std::pair<std::string, int>>* pieces = nullptr;  // each write, and lastColumns
 };
@@ -42,8 +42,8 @@ ssize_t WriteToSink(void* cookie, const char* buffer, std::size_t size)
 {
     Sink& sink = *static_cast<Sink*>(cookie);
     ++sink.writes;
-    if (sink.failingWrite != 0 &&
-        (sink.writes == sink.failingWrite || (sink.staysFailed && sink.writes > sink.failingWrite))) {
+    if (sink.failingWrite != 0 && (sink.writes == sink.failingWrite ||
+                                   (sink.staysFailed && sink.writes > sink.failingWrite))) {
         errno = ENOSPC;
         return -1;
     }
@@ -183,7 +183,8 @@ InMemoryRun RunFresh(const std::string& input, const Faults& faults = Faults(),
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // What a terminal shows for text: "\r" returns to the start of the line, later characters
@@ -334,8 +335,8 @@ TEST(RunDialogue, StopsAtTheFirstFailedWrite)
     const struct {
         const char* input;
         int failingWrite;
-        std::size_t bytesRead;      // of the input, when it stopped
-        std::size_t tickReadings;   // two for each phase that ran
+        std::size_t bytesRead;     // of the input, when it stopped
+        std::size_t tickReadings;  // two for each phase that ran
     } cases[] = {
         {kRunOfTwo.c_str(), 1, 0, 0},  // the length prompt
         {kRunOfTwo.c_str(), 2, 2, 0},  // the repeat prompt
@@ -343,8 +344,8 @@ TEST(RunDialogue, StopsAtTheFirstFailedWrite)
         {kRunOfTwo.c_str(), 4, 5, 0},  // "Start computing": the phase must not run
         {kRunOfTwo.c_str(), 5, 5, 2},  // the first result: the second phase must not run
         {kRunOfTwo.c_str(), 6, 6, 2},
-        {kRunOfTwo.c_str(), 7, 6, 4},  // the exit prompt
-        {"x\n\n", 2, 2, 0},            // a closing prompt
+        {kRunOfTwo.c_str(), 7, 6, 4},   // the exit prompt
+        {"x\n\n", 2, 2, 0},             // a closing prompt
         {"16384\n1\n\n\n\n", 3, 8, 0},  // the buffer filling in the middle of the ramp
     };
     for (const auto& c : cases) {
@@ -379,8 +380,7 @@ TEST(RunDialogue, StopsAtAReadErrorAndMakesNoAnswerOfIt)
         {"x\n\n", 2, "Was input symbols\n\nPush Enter for Exit\n", 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.input).substr(0, 4) + ", read " +
-                     std::to_string(c.failingRead));
+        SCOPED_TRACE(std::string(c.input).substr(0, 4) + ", read " + std::to_string(c.failingRead));
         Faults faults;
         faults.failingRead = c.failingRead;
         const InMemoryRun run = RunFresh(c.input, faults);
@@ -434,8 +434,8 @@ std::string InputLasting(double ms)
         std::vector<double> values(static_cast<std::size_t>(N), 1.0);
         const auto start = std::chrono::steady_clock::now();
         SlowDCT(values.data(), N);
-        callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                           start).count();
+        callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
         if (callMs < 20 || N <= 64)
             break;
     }

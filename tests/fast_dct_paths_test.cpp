@@ -36,18 +36,10 @@ void SignedZerosAndSubnormals(std::mt19937_64& engine, std::vector<double>& x)
         const std::uint64_t bits = engine();
         const double sign = (bits & 1) != 0 ? -1.0 : 1.0;
         switch ((bits >> 1) % 4) {
-        case 0:
-            v = sign * 0.0;
-            break;
-        case 1:
-            v = sign * std::ldexp(static_cast<double>((bits >> 8) % 1000 + 1), -1074);
-            break;
-        case 2:
-            v = sign * 2.0;
-            break;
-        default:
-            v = sign * UnitFromBits(engine());
-            break;
+        case 0: v = sign * 0.0; break;
+        case 1: v = sign * std::ldexp(static_cast<double>((bits >> 8) % 1000 + 1), -1074); break;
+        case 2: v = sign * 2.0; break;
+        default: v = sign * UnitFromBits(engine()); break;
         }
     }
 }
@@ -66,9 +58,8 @@ struct Path {
     FastPath path;
 };
 
-const Path kPaths[] = {{"AVX512", FastPath::kAvx512},
-                       {"AVX2", FastPath::kAvx2},
-                       {"Baseline", FastPath::kBaseline}};
+const Path kPaths[] = {
+    {"AVX512", FastPath::kAvx512}, {"AVX2", FastPath::kAvx2}, {"Baseline", FastPath::kBaseline}};
 
 void PrintTo(const Path& path, std::ostream* out)
 {

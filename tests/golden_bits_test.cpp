@@ -58,9 +58,9 @@ struct NamedInput {
 };
 
 const NamedInput kInputs[] = {{"ramp", Ramp},
-                               {"uniform", SeededUniform},
-                               {"constant", Constant},
-                               {"wide exponents", SeededWideExponents}};
+                              {"uniform", SeededUniform},
+                              {"constant", Constant},
+                              {"wide exponents", SeededWideExponents}};
 
 std::uint64_t Bits(double v)
 {
@@ -253,8 +253,7 @@ TEST_P(RecordedBits, SlowDCTGivesTheRecordedBits)
         GTEST_SKIP() << UnknownLibrary();
     const Golden* row = RecordedRow(*library, GetParam());
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(Hex(OutputHash(SlowDCT, row->N)), Hex(row->slow))
-        << "recorded for " << library->name;
+    EXPECT_EQ(Hex(OutputHash(SlowDCT, row->N)), Hex(row->slow)) << "recorded for " << library->name;
 }
 
 TEST_P(RecordedFastBits, FastDCTGivesTheRecordedBits)
@@ -264,11 +263,10 @@ TEST_P(RecordedFastBits, FastDCTGivesTheRecordedBits)
         GTEST_SKIP() << UnknownLibrary();
     const Golden* row = RecordedRow(*library, GetParam());
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(Hex(OutputHash(FastDCT, row->N)), Hex(row->fast))
-        << "recorded for " << library->name;
+    EXPECT_EQ(Hex(OutputHash(FastDCT, row->N)), Hex(row->fast)) << "recorded for " << library->name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, RecordedBits, testing::ValuesIn(RecordedLengths(false)),
                          LengthName);
-INSTANTIATE_TEST_SUITE_P(PowersOfTwo, RecordedFastBits,
-                         testing::ValuesIn(RecordedLengths(true)), LengthName);
+INSTANTIATE_TEST_SUITE_P(PowersOfTwo, RecordedFastBits, testing::ValuesIn(RecordedLengths(true)),
+                         LengthName);

@@ -61,7 +61,7 @@ TEST(ParseDigits, AcceptsExactlyTheDigitTextsThatFit)
         {"3.0", false, 0},
         {"\xc3\xa9", false, 0},  // an accented letter in UTF-8
         {"8\xff", false, 0},
-        {"/", false, 0},         // the bytes either side of the digits
+        {"/", false, 0},  // the bytes either side of the digits
         {":", false, 0},
     };
     for (const auto& c : cases) {
@@ -78,10 +78,24 @@ TEST(IsPowerOfTwo, IsTrueExactlyForTwoUpToTwoToTheThirtieth)
         std::int32_t value;
         bool power;
     } cases[] = {
-        {0, false}, {1, false}, {2, true}, {3, false}, {4, true}, {6, false}, {8, true},
-        {12, false}, {1024, true}, {1023, false}, {1025, false}, {1 << 30, true},
-        {(1 << 30) + 1, false}, {2147483647, false}, {-1, false}, {-2, false},
-        {-8, false}, {INT32_MIN, false},
+        {0, false},
+        {1, false},
+        {2, true},
+        {3, false},
+        {4, true},
+        {6, false},
+        {8, true},
+        {12, false},
+        {1024, true},
+        {1023, false},
+        {1025, false},
+        {1 << 30, true},
+        {(1 << 30) + 1, false},
+        {2147483647, false},
+        {-1, false},
+        {-2, false},
+        {-8, false},
+        {INT32_MIN, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("value " + std::to_string(c.value));
@@ -96,7 +110,10 @@ TEST(ReadAnswer, SplitsAStreamIntoAnswersWithoutTheirLineEnds)
 {
     const std::string fits(255, '7');
     const std::string over(256, '7');
-    const std::string nul("8\0" "1", 3);  // "8", a NUL byte, "1"
+    const std::string nul(
+        "8\0"
+        "1",
+        3);  // "8", a NUL byte, "1"
     const struct {
         const char* name;
         std::string stream;
@@ -138,11 +155,8 @@ TEST(ReadAnswer, KeepsAtMostSizeMinusOneBytes)
         bool accepted;
         std::string stored;
     } cases[] = {
-        {"123\n", true, "123"},
-        {"123\r\n", true, "123"},
-        {"1234\n", false, "123"},
-        {"12\r3\n", false, "12\r"},
-        {"\n", true, ""},
+        {"123\n", true, "123"},     {"123\r\n", true, "123"}, {"1234\n", false, "123"},
+        {"12\r3\n", false, "12\r"}, {"\n", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -173,10 +187,9 @@ TEST(ReadAnswer, GivesUpALineAtItsBound)
     } cases[] = {
         {"just under the bound: dropped to its line end", std::string(bound - 1, '9') + "\n8\n",
          bound, true, "8"},
-        {"at the bound: dropped with its line end", std::string(bound, '9') + "\n8\n",
-         bound + 1, true, "8"},
-        {"at the bound with CRLF", std::string(bound - 1, '9') + "\r\n8\n", bound + 1, true,
-         "8"},
+        {"at the bound: dropped with its line end", std::string(bound, '9') + "\n8\n", bound + 1,
+         true, "8"},
+        {"at the bound with CRLF", std::string(bound - 1, '9') + "\r\n8\n", bound + 1, true, "8"},
         {"past the bound: the rest is left", std::string(bound, '9') + "75\n8\n", bound, true,
          "75"},
         {"NUL bytes past the bound", std::string(bound + 10, '\0'), bound, false,

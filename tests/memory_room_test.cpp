@@ -108,7 +108,8 @@ TEST(MemoryRoom, TakesTheMachinesAvailableMemoryAndFreeSwap)
          false,
          0},
         {"garbage", {{"/proc/meminfo", "MemAvailable: lots kB\nSwapFree: 0 kB\n"}}, false, 0},
-        {"a unit that is not kB", {{"/proc/meminfo", "MemAvailable: 1 GB\nSwapFree: 0 kB\n"}},
+        {"a unit that is not kB",
+         {{"/proc/meminfo", "MemAvailable: 1 GB\nSwapFree: 0 kB\n"}},
          false,
          0},
         {"a count past 64 bits",
@@ -432,22 +433,31 @@ TEST(FreeAddressRanges, ReadsTheGapsBetweenTheMappings)
         std::uint64_t top;
         std::vector<std::uint64_t> ranges;  // largest first
     } cases[] = {
-        {"qemu-i386 in 3 GiB", kQemuIn3GiB, k3GiB,
+        {"qemu-i386 in 3 GiB",
+         kQemuIn3GiB,
+         k3GiB,
          {0xc0000000 - 0x40027000, 0x3f591000 - 0x10000, 0x3f7c7000 - 0x3f7bb000}},
-        {"x86 on a 64-bit kernel", kX86On64BitKernel, k4GiB,
+        {"x86 on a 64-bit kernel",
+         kX86On64BitKernel,
+         k4GiB,
          {0xf7cc4000 - 0x57178000, 0x5661d000 - 0x10000, 0xff9db000 - 0xf7f37000,
           0x57156000 - 0x56622000, k4GiB - 0xffafc000, 0xf7ef8000 - 0xf7eec000}},
-        {"ARM on a 32-bit kernel, its vectors above the top", kArmOn32BitKernel, k3GiB,
+        {"ARM on a 32-bit kernel, its vectors above the top",
+         kArmOn32BitKernel,
+         k3GiB,
          {0x7f555000 - 0x10000, 0xb6d00000 - 0x80021000, 0xbed00000 - 0xb6f30000,
           k3GiB - 0xbee21000, 0x80000000 - 0x7f567000, 0xb6f10000 - 0xb6f00000,
           0x7f566000 - 0x7f557000}},
-        {"a stack keeps its guard gap", "00400000-00500000 rw-p 0 0:0 0 [stack]\n", kGiB,
+        {"a stack keeps its guard gap",
+         "00400000-00500000 rw-p 0 0:0 0 [stack]\n",
+         kGiB,
          {kGiB - 0x500000, 0x300000 - 0x10000}},
         {"nothing mapped", "", kGiB, {kGiB - 0x10000}},
-        {"a path longer than a line", LongPathLine(), kGiB,
+        {"a path longer than a line",
+         LongPathLine(),
+         kGiB,
          {kGiB - 0x10001000, 0x10000000 - 0x10000}},
-        {"more gaps than are kept: the largest", manyGaps, 20 * 21 / 2 * kMiB + 20 * 4096,
-         {}},
+        {"more gaps than are kept: the largest", manyGaps, 20 * 21 / 2 * kMiB + 20 * 4096, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -549,8 +559,8 @@ TEST(MemoryCanHoldBlocks, GrantsARunWhosePeakFitsTheRoom)
     ASSERT_FALSE(ownMaps.empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const FakeTree tree(std::vector<File>{{"/proc/meminfo", MeminfoWithAvailable(c.availableKB)},
-                                              {"/proc/self/maps", ownMaps}});
+        const FakeTree tree(std::vector<File>{
+            {"/proc/meminfo", MeminfoWithAvailable(c.availableKB)}, {"/proc/self/maps", ownMaps}});
         // In 64 bits: a 32-bit size_t would wrap at 2^29 doubles.
         const std::uint64_t array = std::uint64_t{sizeof(double)} << c.log2N;
         const std::uint64_t blocks[] = {2 * array, array, array, array, array / 2};

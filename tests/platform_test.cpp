@@ -20,12 +20,12 @@
 #include <thread>
 
 #if defined(__linux__)
-#include "openpty.h"
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "openpty.h"
 #define DCT_HAVE_PTY 1
 #elif defined(__APPLE__)
 #include <sys/ioctl.h>
@@ -116,11 +116,9 @@ TEST(ElapsedSeconds, GivesTheTrueDifferenceAcrossAWrapOfTheCounter)
         std::uint32_t start, end;
         float seconds;
     } cases[] = {
-        {0, 0, 0.0f},
-        {1000, 1016, 0.016f},
-        {top - 5, 10, 0.016f},       // just below 2^32, then just above
-        {top, 0, 0.001f},
-        {4294000000u, 33000u, 1000.296f},
+        {0, 0, 0.0f},           {1000, 1016, 0.016f},
+        {top - 5, 10, 0.016f},  // just below 2^32, then just above
+        {top, 0, 0.001f},       {4294000000u, 33000u, 1000.296f},
         {0, top, 4294967.295f},
     };
     for (const auto& c : cases) {

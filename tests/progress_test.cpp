@@ -199,7 +199,8 @@ TEST(InterruptionText, TellsTheRepeatsDoneTheTimeSoFarAndTheTimeACall)
         {"Slow DCT", 0, 12500, 0, "12 s: 0 of 5000 repetitions done"},
         {"Slow DCT", 0, 999, 5, "0 s: 0 of 5000 repetitions done"},
         {"Slow DCT", 7, 20, 0, "0 s: 7 of 5000 repetitions done"},  // nothing measurable
-        {"Fast DCT", 4700000, 1000, 0.000213, "1 s: 4700000 of 5000 repetitions done, 213 ns a call"},
+        {"Fast DCT", 4700000, 1000, 0.000213,
+         "1 s: 4700000 of 5000 repetitions done, 213 ns a call"},
         {"Fast DCT", 900, 2100, 2.344, "2 s: 900 of 5000 repetitions done, 2.34 ms a call"},
         {"Fast DCT", 900, 2100, 0.02344, "2 s: 900 of 5000 repetitions done, 23.4 us a call"},
         {"Fast DCT", 2, 2100, 0.0000005, "2 s: 2 of 5000 repetitions done, 0.50 ns a call"},
@@ -213,8 +214,8 @@ TEST(InterruptionText, TellsTheRepeatsDoneTheTimeSoFarAndTheTimeACall)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
         char text[256];
-        ASSERT_TRUE(InterruptionText(c.phase, c.done, 5000, c.elapsedMs, c.perCallMs, text,
-                                     sizeof text));
+        ASSERT_TRUE(
+            InterruptionText(c.phase, c.done, 5000, c.elapsedMs, c.perCallMs, text, sizeof text));
         EXPECT_EQ(std::string(text),
                   std::string("dct_benchmark: ") + c.phase + " interrupted after " + c.told + "\n");
     }

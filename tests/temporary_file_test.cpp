@@ -30,7 +30,10 @@ TEST(StreamHolding, GivesBackTheTextFromItsStartByteForByte)
         "",
         "8\n16\n",
         "8\r\n16\r\n",
-        std::string("8\0" "1\n\x1a" "2\n", 7),
+        std::string("8\0"
+                    "1\n\x1a"
+                    "2\n",
+                    7),
         std::string(100000, '7'),
     };
     for (const std::string& text : texts) {

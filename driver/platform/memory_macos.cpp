@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <sys/types.h>
 #include <sys/sysctl.h>
+#include <sys/types.h>
 
 // macOS keeps its free page count low on purpose, holding file cache and compressed pages it
 // gives up on demand, so free memory understates the room badly. What bounds a run is the

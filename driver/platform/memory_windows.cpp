@@ -23,7 +23,8 @@ void ReadMemoryFacts(MemoryFacts& facts)
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
     const std::uintptr_t granularity = system.dwAllocationGranularity;
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(system.lpMaximumApplicationAddress);
+    const std::uintptr_t last =
+        reinterpret_cast<std::uintptr_t>(system.lpMaximumApplicationAddress);
     std::uintptr_t at = reinterpret_cast<std::uintptr_t>(system.lpMinimumApplicationAddress);
     MEMORY_BASIC_INFORMATION region{};
     while (at <= last && VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) != 0) {

@@ -31,8 +31,8 @@ bool NumberText(double value, int digits, char* buffer, int size)
 {
     if (size <= 0)
         return false;
-    const auto result = std::to_chars(buffer, buffer + size - 1, value,
-                                      std::chars_format::general, digits);
+    const auto result =
+        std::to_chars(buffer, buffer + size - 1, value, std::chars_format::general, digits);
     if (result.ec != std::errc()) {
         buffer[0] = '\0';
         return false;
@@ -66,8 +66,7 @@ bool NumberText(double value, int digits, char* buffer, int size)
 {
     if (size <= 0)
         return false;
-    const int length = std::snprintf(buffer, static_cast<std::size_t>(size), "%.*g", digits,
-                                     value);
+    const int length = std::snprintf(buffer, static_cast<std::size_t>(size), "%.*g", digits, value);
     if (length < 0 || length >= size) {
         buffer[0] = '\0';
         return false;

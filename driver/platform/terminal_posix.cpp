@@ -133,8 +133,7 @@ void CatchInterruptions(const InterruptionHandling& handling)
     pthread_sigmask(SIG_BLOCK, &interruptions, &previousMask);
     for (int i = 0; i < kCount; ++i) {
         caught[i] = sigaction(kInterruptions[i], nullptr, &previous[i]) == 0 &&
-                    (previous[i].sa_flags & SA_SIGINFO) == 0 &&
-                    previous[i].sa_handler == SIG_DFL;
+                    (previous[i].sa_flags & SA_SIGINFO) == 0 && previous[i].sa_handler == SIG_DFL;
         if (!caught[i])
             continue;
         struct sigaction action {};

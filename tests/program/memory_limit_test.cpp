@@ -211,8 +211,8 @@ TEST(MemoryLimit, AnswersAScratchThatDoesNotFitWithoutPrintingCoefficients)
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(StartsWith(run.output, kPrompts + "Linear Array:\n0\n1\n2\n"));
-    EXPECT_TRUE(EndsWith(run.output, "\n\nPush Enter for make Slow DCT\nStart computing\n" +
-                                         kNoMemory));
+    EXPECT_TRUE(
+        EndsWith(run.output, "\n\nPush Enter for make Slow DCT\nStart computing\n" + kNoMemory));
     // The prompts, the ramp's heading, lines and blank line, the phase's two lines, the close.
     EXPECT_EQ(LineCount(run.output), 2u + 1u + N + 1u + 2u + LineCount(kNoMemory));
     EXPECT_EQ(run.output.find("Finish computing"), std::string::npos);
@@ -232,8 +232,8 @@ TEST(MemoryLimit, AnswersEveryShortfallOnTheWayToACompleteRun)
                     "own, which a page-by-page walk needs to stop at each step";
 #endif
     const unsigned long long baseline = Baseline();  // measured with glibc's usual setting
-    ASSERT_TRUE(SetVariable("GLIBC_TUNABLES",
-                            "glibc.malloc.mmap_threshold=4096:glibc.malloc.top_pad=0"));
+    ASSERT_TRUE(
+        SetVariable("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=4096:glibc.malloc.top_pad=0"));
     const std::string answers = Answers(1024, 1);
     const unsigned long long start = baseline > 2 * kMiB ? baseline - 2 * kMiB : 0;
     std::set<Outcome> seen;
@@ -244,17 +244,16 @@ TEST(MemoryLimit, AnswersEveryShortfallOnTheWayToACompleteRun)
             continue;
         SCOPED_TRACE("limit " + std::to_string(limit) + ": " + Name(outcome));
         ASSERT_EQ(run.signal, 0);
-        ASSERT_NE(outcome, Outcome::Other) << run.output.substr(run.output.size() > 300
-                                                                     ? run.output.size() - 300
-                                                                     : 0);
+        ASSERT_NE(outcome, Outcome::Other)
+            << run.output.substr(run.output.size() > 300 ? run.output.size() - 300 : 0);
         ASSERT_NE(outcome, Outcome::NoStart) << "a limit that let the program start once";
         seen.insert(outcome);
         if (outcome == Outcome::Complete)
             break;
     }
     UnsetVariable("GLIBC_TUNABLES");
-    for (const Outcome outcome : {Outcome::Arrays, Outcome::SlowScratch, Outcome::FastScratch,
-                                  Outcome::Complete})
+    for (const Outcome outcome :
+         {Outcome::Arrays, Outcome::SlowScratch, Outcome::FastScratch, Outcome::Complete})
         EXPECT_EQ(seen.count(outcome), 1u) << Name(outcome) << " never seen";
 }
 

@@ -70,11 +70,10 @@ NamespaceRun RunWithNothingReadable(const std::string& input, rlim_t addressSpac
     const pid_t child = fork();
     if (child == 0) {
         close(outPipe[0]);
-        const bool isolated =
-            unshare(CLONE_NEWNS) == 0 &&
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            mount("none", "/proc", "tmpfs", 0, "mode=755") == 0 &&
-            mount("none", "/sys", "tmpfs", 0, "mode=755") == 0;
+        const bool isolated = unshare(CLONE_NEWNS) == 0 &&
+                              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                              mount("none", "/proc", "tmpfs", 0, "mode=755") == 0 &&
+                              mount("none", "/sys", "tmpfs", 0, "mode=755") == 0;
         if (!isolated)
             _exit(kNoNamespace);
         MakeUnreadable("");
@@ -111,7 +110,8 @@ NamespaceRun RunWithNothingReadable(const std::string& input, rlim_t addressSpac
 TEST(MemoryRoom, KnowsNothingWhenNoFileCanBeRead)
 {
     std::mt19937_64 random(std::random_device{}());
-    const fs::path root = fs::temp_directory_path() / ("memory_unreadable_" + std::to_string(random()));
+    const fs::path root =
+        fs::temp_directory_path() / ("memory_unreadable_" + std::to_string(random()));
     MakeUnreadable(root.string());
     std::uint64_t bytes = 12345;
     EXPECT_FALSE(MemoryRoom(root.string().c_str(), bytes));
@@ -142,6 +142,7 @@ TEST(MemoryCanHold, LeavesTheArraysToTheAllocationWhenNothingCanBeRead)
     // 2^27 doubles are 1 GiB an array, three of them past a limit of 1 GiB.
     const NamespaceRun refused = RunWithNothingReadable("134217728\n1\n\n\n\n", rlim_t{1} << 30);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.output, "Length of Array:\nNumber of repeats (from 5000 to 500000):\n\n"
-                              "Not enough memory for Array\n\nPush Enter for Exit\n");
+    EXPECT_EQ(refused.output,
+              "Length of Array:\nNumber of repeats (from 5000 to 500000):\n\n"
+              "Not enough memory for Array\n\nPush Enter for Exit\n");
 }

@@ -121,10 +121,10 @@ const TestedProgram& Tested()
 }
 
 // A case whose outcome under Wine is Wine's, not the program's, is skipped there, saying why.
-#define SKIP_UNDER_WINE(why)                                 \
-    do {                                                     \
-        if (Tested().wine)                                   \
-            GTEST_SKIP() << "under Wine: " << (why);         \
+#define SKIP_UNDER_WINE(why)                         \
+    do {                                             \
+        if (Tested().wine)                           \
+            GTEST_SKIP() << "under Wine: " << (why); \
     } while (0)
 
 std::string Answers(std::int32_t N, int repeats)
@@ -179,8 +179,9 @@ double CallMs(std::int32_t N)
     for (int i = 0; i < 3; ++i) {
         const auto start = std::chrono::steady_clock::now();
         SlowDCT(values.data(), N);
-        const double ms = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         fastest = i == 0 ? ms : std::min(fastest, ms);
     }
     return fastest;
@@ -236,10 +237,10 @@ struct TerminalRun {
     std::string errors;    // standard error, when it was a file
     int status = -1;       // exit status, or -1 when a signal ended it
     int signal = 0;
-    std::string problem;   // why the run could not be made or watched
-    bool noTerminal = false;  // no pseudo-terminal could be opened
+    std::string problem;              // why the run could not be made or watched
+    bool noTerminal = false;          // no pseudo-terminal could be opened
     std::vector<std::size_t> stepAt;  // the terminal's bytes that had come when each step acted
-    double endMs = -1;     // from the last step to the program's end
+    double endMs = -1;                // from the last step to the program's end
     bool echoing = false;  // the terminal echoes what is typed, once the program has ended
 };
 
@@ -300,8 +301,8 @@ bool CueShown(const Step& step, const std::string& since)
 {
     if (!step.cue.empty())
         return since.find(step.cue) != std::string::npos;
-    const std::string last = since.substr(since.rfind('\r') == std::string::npos
-                                              ? 0 : since.rfind('\r') + 1);
+    const std::string last =
+        since.substr(since.rfind('\r') == std::string::npos ? 0 : since.rfind('\r') + 1);
     return ProgressTexts(last) > 0 && ShownCount(last) >= step.shownCount;
 }
 
@@ -453,11 +454,11 @@ int FeedWatchingRows(TerminalModel& terminal, const std::string& bytes)
     return shown;
 }
 
-#define SKIP_WITHOUT_TERMINAL(run)                 \
-    do {                                           \
-        if ((run).noTerminal)                      \
-            GTEST_SKIP() << (run).problem;         \
-        ASSERT_EQ((run).problem, "");              \
+#define SKIP_WITHOUT_TERMINAL(run)         \
+    do {                                   \
+        if ((run).noTerminal)              \
+            GTEST_SKIP() << (run).problem; \
+        ASSERT_EQ((run).problem, "");      \
     } while (0)
 
 }  // namespace
@@ -537,7 +538,7 @@ namespace {
 struct Summary {
     bool read = false;
     std::string phase;
-    double seconds = -1;   // the time so far, in the whole seconds or minutes it was told in
+    double seconds = -1;  // the time so far, in the whole seconds or minutes it was told in
     long long done = -1;
     long long Cycle = -1;
     double perCallMs = -1;  // -1 when not told
@@ -563,7 +564,8 @@ Summary ReadSummary(const std::string& line)
         toldEnd == std::string::npos)
         return summary;
     summary.phase = line.substr(prefix.size(), phaseEnd - prefix.size());
-    const std::string told = line.substr(phaseEnd + after.size(), toldEnd - phaseEnd - after.size());
+    const std::string told =
+        line.substr(phaseEnd + after.size(), toldEnd - phaseEnd - after.size());
     long long h = 0, m = 0, sec = 0;
     if (!ReadsAs(told, "%lld h %lld min%n", &h, &m) &&
         !ReadsAs(told, "%lld min %lld s%n", &m, &sec) && !ReadsAs(told, "%lld s%n", &sec))
@@ -722,15 +724,15 @@ TEST_P(InterruptedOnATerminal, EndsByTheSignalAtOnceLeavingItsSummaryOnTheRow)
         EXPECT_EQ(ProgressTexts(row), 0) << row;
     EXPECT_EQ(ScreenBeforeThePhase(terminal), ScreenBeforeThePhase(Shown(plain, options.columns)));
     const std::string line = SummaryShown(run, terminal);
-    ExpectSummary(ReadSummary(line), size.repeats, ShownCount(run.terminal.substr(0, run.stepAt[0])));
+    ExpectSummary(ReadSummary(line), size.repeats,
+                  ShownCount(run.terminal.substr(0, run.stepAt[0])));
     const auto start = std::find(terminal.rows.rbegin(), terminal.rows.rend(), "Start computing");
     ASSERT_NE(start, terminal.rows.rend());
     ASSERT_NE(start, terminal.rows.rbegin());
     EXPECT_EQ(Seen(*(start - 1)), line.substr(0, static_cast<std::size_t>(options.columns)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedOnATerminal,
-                         testing::Values(SIGINT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedOnATerminal, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
                              return SignalName(info.param);
                          });
@@ -853,8 +855,9 @@ class SignalAtAWait : public testing::TestWithParam<WaitAndSignal> {};
 
 TEST_P(SignalAtAWait, EndsTheProgramByItsDefaultAction)
 {
-    SKIP_UNDER_WINE("outside a phase Ctrl-C is the system's default handler's, here Wine's, and a "
-                    "Windows program is sent no SIGTERM or SIGHUP");
+    SKIP_UNDER_WINE(
+        "outside a phase Ctrl-C is the system's default handler's, here Wine's, and a "
+        "Windows program is sent no SIGTERM or SIGHUP");
     const char* const prompts[] = {"Push Enter for make Slow DCT", "Push Enter for make Fast DCT",
                                    "Push Enter for Exit"};
     const WaitAndSignal c = GetParam();
@@ -877,8 +880,8 @@ TEST_P(SignalAtAWait, EndsTheProgramByItsDefaultAction)
 }
 
 const WaitAndSignal kWaitsAndSignals[] = {
-    {0, SIGINT}, {0, SIGTERM}, {0, SIGHUP}, {1, SIGINT}, {1, SIGTERM},
-    {1, SIGHUP}, {2, SIGINT}, {2, SIGTERM}, {2, SIGHUP},
+    {0, SIGINT}, {0, SIGTERM}, {0, SIGHUP},  {1, SIGINT}, {1, SIGTERM},
+    {1, SIGHUP}, {2, SIGINT},  {2, SIGTERM}, {2, SIGHUP},
 };
 
 std::string WaitAndSignalName(const testing::TestParamInfo<WaitAndSignal>& info)
@@ -923,9 +926,10 @@ TEST(ProgressOnATerminal, FitsAWindowNarrowedMidPhase)
 // echoed, so the cursor stays on the line's row.
 TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
 {
-    SKIP_UNDER_WINE("Wine's console reads what is typed itself, with the terminal's modes set "
-                    "only once a read begins: an answer typed as its prompt shows is the "
-                    "terminal's, cooked and echoed");
+    SKIP_UNDER_WINE(
+        "Wine's console reads what is typed itself, with the terminal's modes set "
+        "only once a read begins: an answer typed as its prompt shows is the "
+        "terminal's, cooked and echoed");
     const PhaseSize size = SizeLasting(5000);
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
@@ -958,8 +962,8 @@ TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
     const std::vector<std::string> rows = Lines(MaskTimes(Screen(terminal)));
     const std::vector<std::string> expectedRows = Lines(MaskTimes(Screen(Shown(expected, 80))));
-    const auto differ = std::mismatch(rows.begin(), rows.end(), expectedRows.begin(),
-                                      expectedRows.end());
+    const auto differ =
+        std::mismatch(rows.begin(), rows.end(), expectedRows.begin(), expectedRows.end());
     EXPECT_TRUE(differ.first == rows.end() && differ.second == expectedRows.end())
         << "row " << differ.first - rows.begin() << " reads \""
         << (differ.first != rows.end() ? *differ.first : "") << "\", expected \""

@@ -6,21 +6,21 @@
 #include <vector>
 
 struct ProgramRun {
-    std::string output;   // everything written to standard output (when collected)
-    std::string errors;   // everything written to standard error
-    int status = -1;      // exit status, or -1 when the child did not exit normally
-    int signal = 0;       // the signal that ended it, if one did
+    std::string output;  // everything written to standard output (when collected)
+    std::string errors;  // everything written to standard error
+    int status = -1;     // exit status, or -1 when the child did not exit normally
+    int signal = 0;      // the signal that ended it, if one did
 };
 
 struct ProgramOptions {
     unsigned long long addressSpaceBytes = 0;  // RLIMIT_AS when nonzero (POSIX); on Windows
                                                // a job's limit on committed memory
-    const char* stdinPath = nullptr;   // open this as stdin instead of feeding `input`
-    const char* stdoutPath = nullptr;  // open this (write) as stdout instead of collecting it
-    bool closeStdin = false;           // start with fd 0 closed
-    bool closeStdout = false;          // start with fd 1 closed
-    bool ignoreSigpipe = false;        // start with SIGPIPE ignored (POSIX; Windows has none)
-    bool stdoutReaderGone = false;     // stdout is a pipe whose read end is already closed
+    const char* stdinPath = nullptr;           // open this as stdin instead of feeding `input`
+    const char* stdoutPath = nullptr;    // open this (write) as stdout instead of collecting it
+    bool closeStdin = false;             // start with fd 0 closed
+    bool closeStdout = false;            // start with fd 1 closed
+    bool ignoreSigpipe = false;          // start with SIGPIPE ignored (POSIX; Windows has none)
+    bool stdoutReaderGone = false;       // stdout is a pipe whose read end is already closed
     std::vector<std::string> arguments;  // after the program's path (on Windows none may hold
                                          // a quote)
 };

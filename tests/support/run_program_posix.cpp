@@ -25,7 +25,6 @@ const char kEmulator[] = DCT_EMULATOR;
 const char kEmulator[] = "";
 #endif
 
-
 // A child that fails before exec reports it on its standard error and exits with 127, as a
 // shell does for a command it cannot run.
 [[noreturn]] void ChildFails(const char* what)
@@ -126,8 +125,9 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
     else if (!options.closeStdin)
         inFd = open(options.stdinPath, O_RDONLY);
     if (!options.closeStdin && inFd < 0) {
-        run.errors = "RunProgram: cannot open the standard input: " +
-                     std::string(std::strerror(errno)) + "\n";
+        run.errors =
+            "RunProgram: cannot open the standard input: " + std::string(std::strerror(errno)) +
+            "\n";
         return run;
     }
 
@@ -148,8 +148,9 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
         }
     }
     if (!ready) {
-        run.errors = "RunProgram: cannot set up the child's output: " +
-                     std::string(std::strerror(errno)) + "\n";
+        run.errors =
+            "RunProgram: cannot set up the child's output: " + std::string(std::strerror(errno)) +
+            "\n";
         CloseIfOpen(inFd);
         CloseIfOpen(outFd);
         for (int* fds : {outPipe, errPipe}) {

@@ -11,8 +11,8 @@ namespace {
 
 std::string LastError(const char* what)
 {
-    return std::string("RunProgram: ") + what + " failed, error " +
-           std::to_string(GetLastError()) + "\n";
+    return std::string("RunProgram: ") + what + " failed, error " + std::to_string(GetLastError()) +
+           "\n";
 }
 
 HANDLE Inheritable(HANDLE handle)
@@ -162,8 +162,8 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
         // A crash ends the process with its exception code (0xC0000005 and the like), which
         // a program's own exit status never reaches.
         if (code >= 0xC0000000u)
-            run.errors += "RunProgram: the child ended with exception " + std::to_string(code) +
-                          "\n";
+            run.errors +=
+                "RunProgram: the child ended with exception " + std::to_string(code) + "\n";
         else
             run.status = static_cast<int>(code);
     }

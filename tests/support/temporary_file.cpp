@@ -22,15 +22,15 @@ void* TemporaryFileHandle()
     if (length == 0 || length > MAX_PATH)
         return INVALID_HANDLE_VALUE;
     static std::atomic<unsigned> count{0};
-    const std::string stem = std::string(directory) + "dct-test-" +
-                             std::to_string(GetCurrentProcessId()) + "-";
+    const std::string stem =
+        std::string(directory) + "dct-test-" + std::to_string(GetCurrentProcessId()) + "-";
     // A name can still be taken by a file a crashed process of the same id left: try the next.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string path = stem + std::to_string(count++) + ".tmp";
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        HANDLE file =
+            CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             return file;
         const DWORD error = GetLastError();

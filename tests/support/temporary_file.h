@@ -19,7 +19,8 @@ std::FILE* StreamHolding(const std::string& text);
 // set, when none can be made or written.
 int DescriptorHolding(const std::string& text);
 #else
-// An empty temporary file as a Windows HANDLE (INVALID_HANDLE_VALUE when none can be made), not inheritable.
+// An empty temporary file as a Windows HANDLE (INVALID_HANDLE_VALUE when none can be made), not
+// inheritable.
 void* TemporaryFileHandle();
 #endif
 
