@@ -36,6 +36,9 @@ else()
     # which x86 hides and other processors do not: it is named for both compilers.
     set(dct_sanitizers -fsanitize=address,undefined,float-cast-overflow)
     add_compile_options(${dct_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # At -O1, after the build type's level: the level the sanitizers are made to run at, where
+    # -O2's inlining of the instrumented code takes twice as long to compile.
+    add_compile_options(-O1)
     add_link_options(${dct_sanitizers} -fno-sanitize-recover=all)
   endif()
   if(DCT_FUZZ)
