@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr std::int32_t kLargestDirect = 1 << 12;
-constexpr std::int32_t kLargestFast = 1 << 20;
-
 enum class Method { Slow, Fast, KeptTable, Fftw, Opencv, Pocketfft };
 
 // The input and its reference, made once per length.

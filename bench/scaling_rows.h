@@ -1,5 +1,5 @@
-// What the scaling benchmark's rows share: the console's input, the name of the row the others
-// are compared with, and FFTW's plans kept per length.
+// What the scaling benchmark's rows share: the console's input, the lengths they run to, the
+// name of the row the others are compared with, and FFTW's plans kept per length.
 #ifndef BENCH_SCALING_ROWS_H
 #define BENCH_SCALING_ROWS_H
 
@@ -10,6 +10,11 @@
 
 // The console's input: the ramp 0, 1, ..., N-1.
 std::vector<double> Ramp(std::int32_t N);
+
+// The longest N of the direct sum's rows (N² terms: 0.16 s a call at 2^12) and of every other
+// method's, timing and accuracy alike.
+constexpr std::int32_t kLargestDirect = 1 << 12;
+constexpr std::int32_t kLargestFast = 1 << 20;
 
 // The seed of the accuracy rows' input (UniformInput): every run measures the same numbers.
 constexpr std::uint64_t kAccuracySeed = 20240603;

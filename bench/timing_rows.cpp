@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr std::int32_t kLargestDirect = 1 << 12;
-constexpr std::int32_t kLargestFast = 1 << 20;
 // FFTW_MEASURE's planning grows to 0.2 s at 2^16 and 25 s at 2^20: the planning rows stop at
 // 2^16, so a run with repetitions stays within minutes.
 constexpr std::int32_t kLargestPlanning = 1 << 16;
