@@ -7,7 +7,6 @@
 #include "bench/accuracy_reference.h"
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace {
@@ -36,13 +35,6 @@ void UnscaledLee(long double* x, long double* work, std::int32_t L)
 }
 
 }  // namespace
-
-void UniformInput(double* x, std::int32_t N, std::uint64_t seed)
-{
-    std::mt19937_64 engine(seed);
-    for (std::int32_t n = 0; n < N; ++n)
-        x[n] = static_cast<double>(engine() >> 11) * 0x1p-53 - 0.5;
-}
 
 void LongDoubleLeeDCT(const double* x, std::int32_t N, long double* X)
 {

@@ -1,12 +1,9 @@
 // The long double references the scaling benchmark's accuracy rows and the tests measure the
-// transforms against, the relative L2 error, and the fixed random input it is measured on.
+// transforms against, and the relative L2 error.
 #ifndef BENCH_ACCURACY_REFERENCE_H
 #define BENCH_ACCURACY_REFERENCE_H
 
 #include <cstdint>
-
-// x[0..N-1] uniform in [-0.5, 0.5), the same for a given seed with every standard library.
-void UniformInput(double* x, std::int32_t N, std::uint64_t seed);
 
 // The DCT-II of x in this program's convention, in long double, by Lee's algorithm with every
 // table entry straight from its angle; N a power of two. O(N log N), so it reaches large N.

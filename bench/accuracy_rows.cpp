@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/accuracy_reference.h"
+#include "bench/dct_inputs.h"
 #include "bench/kept_table_dct.h"
 #include "bench/scaling_rows.h"
 #include "dct/dct.h"

@@ -32,14 +32,6 @@ const FftwDCT* PlanFor(std::int32_t N)
 
 }  // namespace
 
-std::vector<double> Ramp(std::int32_t N)
-{
-    std::vector<double> x(static_cast<std::size_t>(N));
-    for (std::int32_t i = 0; i < N; ++i)
-        x[i] = i;
-    return x;
-}
-
 bool HaveFftw()
 {
 #ifdef DCT_HAVE_FFTW

@@ -1,5 +1,5 @@
-// What the scaling benchmark's rows share: the console's input, the lengths they run to, the
-// name of the row the others are compared with, and FFTW's plans kept per length.
+// What the scaling benchmark's rows share: the lengths they run to, the name of the row the
+// others are compared with, and FFTW's plans kept per length.
 #ifndef BENCH_SCALING_ROWS_H
 #define BENCH_SCALING_ROWS_H
 
@@ -7,9 +7,6 @@
 
 #include <cstdint>
 #include <vector>
-
-// The console's input: the ramp 0, 1, ..., N-1.
-std::vector<double> Ramp(std::int32_t N);
 
 // The longest N of the direct sum's rows (N² terms: 0.16 s a call at 2^12) and of every other
 // method's, timing and accuracy alike.

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/dct_inputs.h"
 #include "bench/kept_table_dct.h"
 #include "bench/plain_fast_dct.h"
 #include "bench/scaling_rows.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/accuracy_reference.h"
+#include "bench/dct_inputs.h"
 #include "bench/kept_table_dct.h"
 #include "bench/plain_fast_dct.h"
 #include "dct/dct.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/accuracy_reference.h"
-#include "dct_inputs.h"
+#include "bench/dct_inputs.h"
 #include "driver/platform/number_text.h"
 
 namespace {

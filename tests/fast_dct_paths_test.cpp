@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/dct_inputs.h"
 #include "bench/plain_fast_dct.h"
 #include "dct/dct.h"
-#include "dct_inputs.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/dct_inputs.h"
 #include "bench/plain_fast_dct.h"
 #include "dct/common.h"
-#include "dct_inputs.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// The inputs the transform tests share. The random ones are drawn from the raw 64-bit engine
-// output, whose sequence the C++ standard fixes, so every standard library produces the same
-// inputs (a distribution object would not).
-#ifndef TESTS_SUPPORT_DCT_INPUTS_H
-#define TESTS_SUPPORT_DCT_INPUTS_H
+// The inputs the transforms are measured and tested on. The random ones are drawn from the raw
+// 64-bit engine output, whose sequence the C++ standard fixes, so every standard library
+// produces the same inputs (a distribution object would not).
+#ifndef BENCH_DCT_INPUTS_H
+#define BENCH_DCT_INPUTS_H
 
 #include <cmath>
 #include <cstdint>
@@ -28,6 +28,14 @@ inline void Uniform(std::mt19937_64& engine, std::vector<double>& x)
 {
     for (double& v : x)
         v = UnitFromBits(engine()) - 0.5;
+}
+
+// x[0..N-1] uniform in [-0.5, 0.5), the same for a given seed.
+inline void UniformInput(double* x, std::int32_t N, std::uint64_t seed)
+{
+    std::mt19937_64 engine(seed);
+    for (std::int32_t n = 0; n < N; ++n)
+        x[n] = UnitFromBits(engine()) - 0.5;
 }
 
 // Signs and exponents from 2^-200 to 2^200 at random: sums lose the small terms entirely and
