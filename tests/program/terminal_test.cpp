@@ -473,21 +473,26 @@ std::string PlainOutput(const PhaseSize& size)
 }
 
 // Whether any progress text reached the terminal.
-bool LineShown(const TerminalRun& run)
+// Whether every step acted and the line showed after the last (after the start, with none).
+bool LineShownAfterTheSteps(const TerminalRun& run, const TerminalOptions& options)
 {
-    return ProgressTexts(run.terminal) > 0;
+    if (run.stepAt.size() != options.steps.size())
+        return false;
+    const std::size_t from = run.stepAt.empty() ? 0 : run.stepAt.back();
+    return ProgressTexts(run.terminal.substr(from)) > 0;
 }
 
-// Runs a phase of the given size on a terminal until its line shows: the program can run
-// faster than the calls timed for its size, when the machine was busier then, and a phase
-// shorter than the line's delay shows nothing. Each try repeats four times as often, at most
+// Runs a phase of the given size on a terminal until its line shows after every step: the
+// program can run faster than the calls timed for its size, when the machine was busier then,
+// and a phase shorter than the line's delay shows nothing, one that ends before the redraw
+// after a step nothing of what the step did. Each try repeats four times as often, at most
 // three tries.
 TerminalRun RunUntilShown(PhaseSize size, const TerminalOptions& options)
 {
     TerminalRun run;
     for (int attempt = 0; attempt < 3; ++attempt, size.repeats *= 4) {
         run = RunOnTerminal(Answers(size.N, size.repeats), options);
-        if (run.noTerminal || LineShown(run))
+        if (run.noTerminal || LineShownAfterTheSteps(run, options))
             break;
     }
     return run;
