@@ -12,3 +12,18 @@ execute_process(COMMAND "${WINESERVER}" -w RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "wineserver -w failed (${status})")
 endif()
+# Then a server for the tests, which waits a minute for the next program before it ends, and
+# the services a program's start brings up, all with their descriptors on the null device.
+# Started by a test's program instead, they would keep that test's output pipe open while they
+# lived, and ctest, reading the pipe to its end, would count the test as running until every
+# Wine program after it had ended (3.8 s for a program that ends at once, with no other).
+execute_process(COMMAND "${WINESERVER}" -p60 INPUT_FILE /dev/null OUTPUT_FILE /dev/null
+                ERROR_FILE /dev/null RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "wineserver -p60 failed (${status})")
+endif()
+execute_process(COMMAND "${WINE}" cmd /c exit INPUT_FILE /dev/null OUTPUT_FILE /dev/null
+                ERROR_FILE /dev/null RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "Wine's services did not start (${status})")
+endif()

@@ -178,13 +178,15 @@ TEST(BothTransforms, AgreeWithEachOtherOnRampsAndRandomInput)
 
 // Where the two transforms agree with each other they could share a fault of sign or index;
 // the reference shares none.
+// Each reference is computed once for both methods: in long double, which is software-emulated
+// quadruple precision on ARM64, it is the test's cost.
 TEST(BothTransforms, AgreeWithTheLongDoubleReference)
 {
-    for (const Method& m : kMethods) {
-        for (std::int32_t N = 2; N <= 1024; N *= 2) {
-            for (const std::vector<double>& x : {Ramp(N), Random(N, 5u * N)}) {
+    for (std::int32_t N = 2; N <= 1024; N *= 2) {
+        for (const std::vector<double>& x : {Ramp(N), Random(N, 5u * N)}) {
+            const std::vector<long double> ref = LongDoubleDirect(x);
+            for (const Method& m : kMethods) {
                 SCOPED_TRACE(std::string(m.name) + " N=" + std::to_string(N));
-                const std::vector<long double> ref = LongDoubleDirect(x);
                 const std::vector<double> X = Transformed(m.transform, x);
                 const double bound = 1e-11 * LargestMagnitude(X);
                 for (std::int32_t k = 0; k < N; ++k)

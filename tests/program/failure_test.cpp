@@ -3,6 +3,7 @@
 // on a failing stream too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "program_text.h"
 #include "run_program.h"
+#include "slow_dct_call.h"
 
 #if defined(_WIN32)
 
@@ -155,10 +157,13 @@ TEST(ScalingReport, EndsWithItsMessageAndStatus1WhenItsReportCannotBeWritten)
 #endif
 
 // Standard error here is a pipe, not a terminal: a phase long enough to show the progress line
-// there writes nothing at all to it, and the output is the plain transcript.
+// there (2.5 s, past the line's 1 s delay) writes nothing at all to it, and the output is the
+// plain transcript.
 TEST(ProgressLine, IsNotDrawnWhereStandardErrorIsNoTerminal)
 {
-    const ProgramRun run = RunBenchmark("1024\n150\n\n\n\n", ProgramOptions());
+    const int repeats = std::max(3, static_cast<int>(2500 / SlowCallMs(1024)));
+    const ProgramRun run =
+        RunBenchmark("1024\n" + std::to_string(repeats) + "\n\n\n\n", ProgramOptions());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.output.find('\r'), std::string::npos);

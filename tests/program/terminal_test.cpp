@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "dct/dct.h"
 #include "run_program.h"
+#include "slow_dct_call.h"
 #include "temporary_file.h"
 #include "terminal_model.h"
 
@@ -166,25 +166,14 @@ double ReportedCallMs()
     return ms;
 }
 
-// How long one SlowDCT call at N takes in the program. The build's own program runs as fast as
-// this process, the same build on the same machine, under the same emulator if any: timed
-// here, the fastest of three, since a busy machine only ever stretches a call. A Windows build
-// has its own maths library: its call at N = 1024, as it reports it, scaled by N².
+// How long one SlowDCT call at N takes in the program: timed here for the build's own program;
+// a Windows build has its own maths library: its call at N = 1024, as it reports it, scaled
+// by N².
 double CallMs(std::int32_t N)
 {
     if (Tested().wine)
         return ReportedCallMs() * (N / 1024.0) * (N / 1024.0);
-    std::vector<double> values(static_cast<std::size_t>(N), 1.0);
-    double fastest = 0;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        SlowDCT(values.data(), N);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        fastest = i == 0 ? ms : std::min(fastest, ms);
-    }
-    return fastest;
+    return SlowCallMs(N);
 }
 
 PhaseSize SizeLasting(double ms)
