@@ -491,7 +491,7 @@ TerminalRun RunUntilShown(PhaseSize size, const TerminalOptions& options)
 // it gets with no terminal at all, and the terminal is left blank.
 TEST(ProgressOnATerminal, LeavesAResultsFileAsWithoutATerminal)
 {
-    const PhaseSize size = SizeLasting(3000);
+    const PhaseSize size = SizeLasting(2000);
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.outputToFile = true;
@@ -511,7 +511,7 @@ class ProgressOnATerminalOfWidth : public testing::TestWithParam<int> {};
 TEST_P(ProgressOnATerminalOfWidth, LeavesTheScreenOfARunWithoutTheLine)
 {
     const int columns = GetParam();
-    const PhaseSize size = SizeLasting(3000);
+    const PhaseSize size = SizeLasting(2000);
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.columns = columns;
@@ -819,7 +819,7 @@ TEST(InterruptedWithStandardErrorAFile, LeavesItsSummaryThereBeforeAndAfterTheFi
 TEST(IgnoredSignals, StayIgnoredThroughAPhase)
 {
     SKIP_UNDER_WINE("a Windows program inherits no ignored signals: Wine takes SIGINT itself");
-    const PhaseSize size = SizeLasting(3000);
+    const PhaseSize size = SizeLasting(2000);
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.outputToFile = true;
@@ -892,7 +892,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, SignalAtAWait, testing::ValuesIn(kWaitsAndSignal
 TEST(ProgressOnATerminal, FitsAWindowNarrowedMidPhase)
 {
     SKIP_UNDER_WINE("Wine's console keeps the size it started with: no resize reaches the program");
-    const PhaseSize size = SizeLasting(3000);
+    const PhaseSize size = SizeLasting(2000);
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.outputToFile = true;
