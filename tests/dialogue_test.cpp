@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "dct/dct.h"
 #include "driver/progress.h"
 #include "program_text.h"
+#include "slow_dct_call.h"
 #include "terminal_model.h"
 
 #if defined(__GLIBC__)
@@ -425,17 +424,13 @@ namespace {
 
 // Answers for a run whose direct phase takes about ms here: a length whose call takes under
 // 20 ms (an emulator runs the transform many times slower), and as many repeats as fill the
-// time, from one call timed in this process.
+// time, from a call timed in this process.
 std::string InputLasting(double ms)
 {
     std::int32_t N = 1024;
     double callMs = 0;
     for (;; N /= 2) {
-        std::vector<double> values(static_cast<std::size_t>(N), 1.0);
-        const auto start = std::chrono::steady_clock::now();
-        SlowDCT(values.data(), N);
-        callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        callMs = SlowCallMs(N);
         if (callMs < 20 || N <= 64)
             break;
     }
