@@ -1,0 +1,1 @@
+"""The logic of the CI scripts in .ci/, each module callable on fixtures by its tests."""
