@@ -4,9 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/source_commit.h"
 #include "dct/fast_dct_internals.h"
@@ -43,79 +46,50 @@ void Cpuid(unsigned leaf, unsigned* words)
 #endif
 }
 
-// The brand string of leaves 0x80000002..4 and the family and model of leaf 1, as the
-// processor's vendor counts them (the extended fields added where the vendor says so).
-std::string ProcessorModel()
+// Leaf 0x40000000 is read only in a guest: on bare metal it is no hypervisor's.
+CpuidValues ReadCpuid()
 {
+    CpuidValues values;
     unsigned words[4] = {};
     Cpuid(0x80000000u, words);
-    char brand[49] = {};
-    if (words[0] >= 0x80000004u) {
+    values.highestExtendedLeaf = words[0];
+    if (values.highestExtendedLeaf >= 0x80000004u) {
         for (unsigned leaf = 0; leaf < 3; ++leaf) {
             Cpuid(0x80000002u + leaf, words);
-            std::memcpy(brand + 16 * leaf, words, 16);
+            std::memcpy(values.brand + 4 * leaf, words, sizeof words);
         }
     }
-    std::string name = brand;
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
     Cpuid(1, words);
-    const unsigned baseFamily = (words[0] >> 8) & 0xf;
-    const unsigned family = baseFamily == 0xf ? baseFamily + ((words[0] >> 20) & 0xff) : baseFamily;
-    const unsigned model = baseFamily == 0xf || baseFamily == 0x6
-                               ? (((words[0] >> 16) & 0xf) << 4) | ((words[0] >> 4) & 0xf)
-                               : (words[0] >> 4) & 0xf;
-    char numbers[48];
-    std::snprintf(numbers, sizeof numbers, "family %u, model %u", family, model);
-    return name.empty() ? numbers : name + " (" + numbers + ")";
+    values.signature = words[0];
+    values.features = words[2];
+    if ((values.features & 0x80000000u) != 0) {
+        Cpuid(0x40000000u, words);
+        std::memcpy(values.hypervisorVendor, &words[1], sizeof values.hypervisorVendor);
+    }
+    return values;
 }
 
-// The hypervisor a guest runs under, by the signature of leaf 0x40000000, when leaf 1 says
-// there is one (bit 31 of ECX); "none" on bare metal.
-std::string Hypervisor()
-{
-    unsigned words[4] = {};
-    Cpuid(1, words);
-    if ((words[2] & 0x80000000u) == 0)
-        return "none";
-    Cpuid(0x40000000u, words);
-    char signature[13] = {};
-    std::memcpy(signature, &words[1], 4);
-    std::memcpy(signature + 4, &words[2], 4);
-    std::memcpy(signature + 8, &words[3], 4);
-    const struct {
-        const char* signature;
-        const char* name;
-    } known[] = {{"KVMKVMKVM", "KVM"},    {"Microsoft Hv", "Hyper-V"}, {"VMwareVMware", "VMware"},
-                 {"XenVMMXenVMM", "Xen"}, {"TCGTCGTCGTCG", "QEMU"},    {"bhyve bhyve ", "bhyve"}};
-    for (const auto& k : known) {
-        if (std::strcmp(signature, k.signature) == 0)
-            return k.name;
-    }
-    return signature[0] != '\0' ? signature : "unknown";
-}
-#else
-// Where there is no CPUID, the name a Linux kernel shows, where it shows one.
 std::string ProcessorModel()
 {
-    std::FILE* file = std::fopen("/proc/cpuinfo", "r");
-    std::string name = "unknown";
-    if (file == nullptr)
-        return name;
-    char line[256];
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        const char* colon = std::strchr(line, ':');
-        if (colon == nullptr ||
-            (std::strncmp(line, "model name", 10) != 0 && std::strncmp(line, "Model", 5) != 0 &&
-             std::strncmp(line, "uarch", 5) != 0))
-            continue;
-        name = colon + 1;
-        name.erase(0, name.find_first_not_of(" \t"));
-        name.erase(name.find_last_not_of(" \t\n") + 1);
-        break;
+    return ProcessorFromCpuid(ReadCpuid());
+}
+
+std::string Hypervisor()
+{
+    return HypervisorFromCpuid(ReadCpuid());
+}
+#else
+std::string ProcessorModel()
+{
+    std::string text;
+    if (std::FILE* file = std::fopen("/proc/cpuinfo", "r")) {
+        char block[4096];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+            text.append(block, got);
+        std::fclose(file);
     }
-    std::fclose(file);
-    return name;
+    return ProcessorFromCpuinfo(text);
 }
 
 std::string Hypervisor()
@@ -151,24 +125,91 @@ std::string CLibrary()
 
 }  // namespace
 
-void AddRunContext()
+std::string ProcessorFromCpuid(const CpuidValues& values)
 {
-    benchmark::AddCustomContext("processor", ProcessorModel());
-    benchmark::AddCustomContext("hypervisor", Hypervisor());
-    benchmark::AddCustomContext("fastdct_path", PathName(ChosenFastPath()));
-    benchmark::AddCustomContext("compiler", DCT_COMPILER);
-    benchmark::AddCustomContext("c_library", CLibrary());
-    benchmark::AddCustomContext("build_type", DCT_BUILD_TYPE);
+    char brand[sizeof values.brand + 1] = {};
+    if (values.highestExtendedLeaf >= 0x80000004u)
+        std::memcpy(brand, values.brand, sizeof values.brand);
+    std::string name = brand;
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    const unsigned word = values.signature;
+    const unsigned baseFamily = (word >> 8) & 0xf;
+    const unsigned family = baseFamily == 0xf ? baseFamily + ((word >> 20) & 0xff) : baseFamily;
+    const unsigned model = baseFamily == 0xf || baseFamily == 0x6
+                               ? (((word >> 16) & 0xf) << 4) | ((word >> 4) & 0xf)
+                               : (word >> 4) & 0xf;
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, "family %u, model %u", family, model);
+    return name.empty() ? numbers : name + " (" + numbers + ")";
+}
+
+std::string HypervisorFromCpuid(const CpuidValues& values)
+{
+    if ((values.features & 0x80000000u) == 0)
+        return "none";
+    char signature[sizeof values.hypervisorVendor + 1] = {};
+    std::memcpy(signature, values.hypervisorVendor, sizeof values.hypervisorVendor);
+    const struct {
+        const char* signature;
+        const char* name;
+    } known[] = {{"KVMKVMKVM", "KVM"},    {"Microsoft Hv", "Hyper-V"}, {"VMwareVMware", "VMware"},
+                 {"XenVMMXenVMM", "Xen"}, {"TCGTCGTCGTCG", "QEMU"},    {"bhyve bhyve ", "bhyve"}};
+    for (const auto& k : known) {
+        if (std::strcmp(signature, k.signature) == 0)
+            return k.name;
+    }
+    return signature[0] != '\0' ? signature : "unknown";
+}
+
+std::string ProcessorFromCpuinfo(const std::string& text)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos ||
+            (line.compare(0, 10, "model name") != 0 && line.compare(0, 5, "Model") != 0 &&
+             line.compare(0, 5, "uarch") != 0))
+            continue;
+        std::string name = line.substr(colon + 1);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        return name;
+    }
+    return "unknown";
+}
+
+std::vector<std::pair<std::string, std::string>> RunContext()
+{
+    return {
+        {"processor", ProcessorModel()},
+        {"hypervisor", Hypervisor()},
+        {"fastdct_path", PathName(ChosenFastPath())},
+        {"compiler", DCT_COMPILER},
+        {"c_library", CLibrary()},
+        {"build_type", DCT_BUILD_TYPE},
 #ifdef DCT_HAVE_FFTW
-    benchmark::AddCustomContext("fftw", FftwVersion());
+        {"fftw", FftwVersion()},
 #else
-    benchmark::AddCustomContext("fftw", "not built in");
+        {"fftw", "not built in"},
 #endif
 #ifdef DCT_HAVE_OPENCV
-    benchmark::AddCustomContext("opencv", OpencvVersion());
+        {"opencv", OpencvVersion()},
 #else
-    benchmark::AddCustomContext("opencv", "not built in");
+        {"opencv", "not built in"},
 #endif
-    benchmark::AddCustomContext("pocketfft", DCT_POCKETFFT_SOURCE);
-    benchmark::AddCustomContext("source_commit", DCT_SOURCE_COMMIT);
+        {"pocketfft", DCT_POCKETFFT_SOURCE},
+        {"source_commit", DCT_SOURCE_COMMIT},
+    };
+}
+
+void AddRunContext()
+{
+    for (const auto& entry : RunContext())
+        benchmark::AddCustomContext(entry.first, entry.second);
 }

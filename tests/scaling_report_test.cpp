@@ -121,6 +121,77 @@ TEST_F(RatioReporterTest, DividesAMedianByTheFftwMedian)
     EXPECT_TRUE(std::isnan(Counter(fast[2], "speed")));
 }
 
+// The fault this guards against: every repetition divided by one FFTW repetition (the first
+// or the last), so that FFTW's other repetitions read other than 1 against themselves.
+TEST_F(RatioReporterTest, DividesEachRepetitionByTheFftwRowsSameRepetition)
+{
+    const double fftwTimes[] = {40, 50, 80};
+    const double fastTimes[] = {100, 150, 120};
+    std::vector<BenchRun> fftw;
+    std::vector<BenchRun> fast;
+    for (int i = 0; i < 3; ++i) {
+        fftw.push_back(TimingRun("FFTW_REDFT10", "32", fftwTimes[i]));
+        fftw.back().repetition_index = i;
+        fast.push_back(TimingRun("FastDCT", "32", fastTimes[i]));
+        fast.back().repetition_index = i;
+    }
+    fftw.push_back(Aggregate(TimingRun("FFTW_REDFT10", "32", 50), "median"));
+    fast.push_back(Aggregate(TimingRun("FastDCT", "32", 120), "median"));
+    fftw.push_back(Aggregate(TimingRun("FFTW_REDFT10", "32", 170.0 / 3), "mean"));
+    fast.push_back(Aggregate(TimingRun("FastDCT", "32", 370.0 / 3), "mean"));
+    // Each order the rows can come in: FastDCT's held until FFTW's arrive, or after them.
+    const bool fastFirstCases[] = {false, true};
+    for (const bool fastFirst : fastFirstCases) {
+        SCOPED_TRACE(fastFirst ? "FastDCT's rows first" : "FFTW's rows first");
+        Collector collected;
+        RatioReporter reporter(&collected, "FFTW_REDFT10");
+        if (fastFirst)
+            reporter.ReportRuns(fast);
+        reporter.ReportRuns(fftw);
+        if (!fastFirst)
+            reporter.ReportRuns(fast);
+        ASSERT_EQ(collected.groups.size(), 2u);
+        const std::vector<BenchRun>& fftwOut = collected.groups[0];
+        const std::vector<BenchRun>& fastOut = collected.groups[1];
+        ASSERT_EQ(fftwOut.size(), 5u);
+        ASSERT_EQ(fastOut.size(), 5u);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("repetition " + std::to_string(i));
+            EXPECT_EQ(Counter(fftwOut[i], "per_fftw"), 1.0);
+            EXPECT_NEAR(Counter(fastOut[i], "per_fftw"), fastTimes[i] / fftwTimes[i], 1e-12);
+        }
+        EXPECT_EQ(Counter(fftwOut[3], "per_fftw"), 1.0);
+        EXPECT_NEAR(Counter(fastOut[3], "per_fftw"), 120.0 / 50, 1e-12);
+        EXPECT_EQ(Counter(fftwOut[4], "per_fftw"), 1.0);
+        EXPECT_NEAR(Counter(fastOut[4], "per_fftw"), 370.0 / 170, 1e-12);
+    }
+}
+
+// With the repetitions interleaved (--benchmark_enable_random_interleaving), each comes as a
+// group of its own, in any order: each still waits for FFTW's same repetition.
+TEST_F(RatioReporterTest, DividesInterleavedRepetitionsByTheFftwRowsSameRepetition)
+{
+    const auto Repetition = [](const char* name, double nsPerCall, int index) {
+        BenchRun run = TimingRun(name, "32", nsPerCall);
+        run.repetition_index = index;
+        return std::vector<BenchRun>{run};
+    };
+    reporter.ReportRuns(Repetition("FastDCT", 300, 1));
+    reporter.ReportRuns(Repetition("FFTW_REDFT10", 40, 0));
+    reporter.ReportRuns(Repetition("FastDCT", 100, 0));
+    reporter.ReportRuns(Repetition("FFTW_REDFT10", 60, 1));
+    ASSERT_EQ(collected.groups.size(), 4u);
+    std::map<std::string, double> ratios;
+    for (const std::vector<BenchRun>& group : collected.groups) {
+        ratios[group[0].run_name.function_name + "#" + std::to_string(group[0].repetition_index)] =
+            Counter(group[0], "per_fftw");
+    }
+    EXPECT_EQ(ratios["FFTW_REDFT10#0"], 1.0);
+    EXPECT_EQ(ratios["FFTW_REDFT10#1"], 1.0);
+    EXPECT_NEAR(ratios["FastDCT#0"], 2.5, 1e-12);
+    EXPECT_NEAR(ratios["FastDCT#1"], 5.0, 1e-12);
+}
+
 TEST_F(RatioReporterTest, PassesAccuracyRowsOnAtOnceWithTheirErrorAlone)
 {
     BenchRun accuracy = TimingRun("Accuracy/FastDCT", "64", 3000);
@@ -200,6 +271,47 @@ TEST(PlainConsoleReporter, PrintsACoefficientOfVariationAsAPercentage)
     console.ReportRuns({run});
     EXPECT_NE(out.str().find(" 4.25 %"), std::string::npos) << out.str();
 }
+// The fault this guards against: an error squared, not square-rooted, or divided by another
+// norm than the reference's, each of which still reads below any bound a transform meets.
+// Here the error is known exactly: X is the reference but for a planted difference of known
+// size, in values exact in binary, so the measure's result is exact too.
+TEST(RelativeL2Error, IsTheDifferencesNormOverTheReferencesNorm)
+{
+    const double kOff = std::ldexp(1.0, -20);
+    const struct {
+        const char* name;
+        std::vector<long double> reference;
+        std::vector<double> X;
+        double expected;
+    } cases[] = {
+        {"one coefficient off by 2^-20 of the norm 8", {4, 4, 4, 4}, {4, 4, 4 + 8 * kOff, 4}, kOff},
+        {"one coefficient off by 2^-20 of the norm 13, below it",
+         {3, -4, 12, 0},
+         {3, -4, 12, -13 * kOff},
+         kOff},
+        {"a scaled copy (1 + 2^-8) of the reference",
+         {3, -4, 12, 0},
+         {3 * (1 + 1 / 256.0), -4 * (1 + 1 / 256.0), 12 * (1 + 1 / 256.0), 0},
+         1 / 256.0},
+        {"a scaled copy (1 - 2^-30) of a longer reference",
+         {1, -2, 2, 0, 4, 0, 0, 2},
+         {1 - std::ldexp(1.0, -30), -2 + std::ldexp(2.0, -30), 2 - std::ldexp(2.0, -30), 0,
+          4 - std::ldexp(4.0, -30), 0, 0, 2 - std::ldexp(2.0, -30)},
+         std::ldexp(1.0, -30)},
+        {"every coefficient off by a quarter of the norm 2",
+         {1, 1, 1, 1},
+         {1.5, 0.5, 1.5, 0.5},
+         0.5},
+        {"the reference itself", {0.25, -0.5, 0.75, 1}, {0.25, -0.5, 0.75, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto N = static_cast<std::int32_t>(c.X.size());
+        const double error = RelativeL2Error(c.X.data(), c.reference.data(), N);
+        EXPECT_NEAR(error, c.expected, 1e-14 * c.expected) << error;
+    }
+}
+
 // The method an accuracy row names, as this test calls it, on values[0..N-1] in place; false
 // for a row this test does not know, or a method that cannot run at N.
 bool RunNamedMethod(const std::string& row, double* values, std::int32_t N)
