@@ -1,5 +1,7 @@
 // The dialogue's memory seen from the allocator: this program replaces the array forms of
-// operator new and delete, so it sees every request the dialogue makes and every release.
+// operator new and delete, so it sees every request the dialogue makes and every release. On
+// Linux a child with a mount namespace of its own also shows the memory check a room of the
+// test's choosing.
 #include "driver/dialogue.h"
 #include "driver/platform/memory.h"
 #include "temporary_file.h"
@@ -15,6 +17,13 @@
 #include <new>
 #include <string>
 
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kHuge = std::size_t{1} << 30;
@@ -23,8 +32,9 @@ constexpr int kMaxReleases = 64;
 // What the replaced operators saw while watching. Fixed arrays: the ledger must not allocate.
 struct Ledger {
     bool watching = false;
-    int hugeRequests = 0;     // requests of kHuge bytes or more, each refused
-    std::size_t largest = 0;  // the largest of them
+    std::size_t refuseFrom = kHuge;  // the smallest request refused
+    int hugeRequests = 0;            // requests of refuseFrom bytes or more, each refused
+    std::size_t largest = 0;         // the largest of them
     int releases = 0;
     void* released[kMaxReleases] = {};
 };
@@ -33,7 +43,7 @@ Ledger ledger;
 
 void* Acquire(std::size_t size)
 {
-    if (size >= kHuge) {
+    if (size >= ledger.refuseFrom) {
         ++ledger.hugeRequests;
         ledger.largest = size > ledger.largest ? size : ledger.largest;
         return nullptr;  // as a machine without that much would answer
@@ -209,4 +219,155 @@ TEST(ReleaseDialogueMemory, ReleasesEachOfTheFourAllocationsOnce)
         ledger.watching = false;
         EXPECT_EQ(ledger.releases, c.held);
     }
+}
+
+namespace {
+
+#if defined(__linux__)
+
+// A child's fault before it could run the dialogue.
+constexpr int kNoNamespace = 125;
+
+// What the dialogue in the child did, sent back through a pipe.
+struct ChildReport {
+    int status = -1;
+    int requests = -1;  // requests refused as too large
+    std::size_t largest = 0;
+};
+
+struct RoomRun {
+    bool isolated = false;
+    ChildReport report;
+    std::string output;
+};
+
+std::string MeminfoWithAvailable(std::uint64_t kB)
+{
+    return "MemTotal: 134217728 kB\nMemAvailable: " + std::to_string(kB) +
+           " kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+}
+
+// In the child, with a mount namespace of its own: a /proc holding only a meminfo of
+// availableKB, and an empty /sys, so the memory check knows that room and nothing else (no
+// cgroup, no memory map). False when the namespace cannot be made.
+bool ShowOnlyRoom(std::uint64_t availableKB)
+{
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, "mode=755") != 0 ||
+        mount("none", "/sys", "tmpfs", 0, "mode=755") != 0)
+        return false;
+    std::FILE* meminfo = std::fopen("/proc/meminfo", "w");
+    if (meminfo == nullptr)
+        return false;
+    const bool written = std::fputs(MeminfoWithAvailable(availableKB).c_str(), meminfo) != EOF;
+    return std::fclose(meminfo) == 0 && written;
+}
+
+// The dialogue on input in a child process that sees availableKB of room, every request of
+// refuseFrom bytes or more refused and counted.
+RoomRun RunWithRoom(const std::string& input, std::uint64_t availableKB, std::size_t refuseFrom)
+{
+    RoomRun run;
+    std::FILE* in = InputOf(input);
+    std::FILE* out = TemporaryStream();
+    int report[2] = {-1, -1};
+    if (in == nullptr || out == nullptr || pipe(report) != 0) {
+        ADD_FAILURE() << "no input, output or pipe for the child: " << std::strerror(errno);
+        if (in != nullptr)
+            std::fclose(in);
+        if (out != nullptr)
+            std::fclose(out);
+        return run;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        if (!ShowOnlyRoom(availableKB))
+            _exit(kNoNamespace);
+        ledger = Ledger();
+        ledger.refuseFrom = refuseFrom;
+        DialogueMemory memory;
+        ChildReport seen;
+        seen.status = RunDialogue(in, out, memory);
+        seen.requests = ledger.hugeRequests;
+        seen.largest = ledger.largest;
+        std::fflush(out);
+        const bool sent = write(report[1], &seen, sizeof seen) == sizeof seen;
+        _exit(sent ? 0 : 1);
+    }
+    close(report[1]);
+    ChildReport seen;
+    const bool received = child > 0 && read(report[0], &seen, sizeof seen) == sizeof seen;
+    close(report[0]);
+    int wstatus = 0;
+    while (child > 0 && waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    run.isolated = !(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == kNoNamespace);
+    if (run.isolated) {
+        EXPECT_TRUE(received) << "the child told nothing";
+        run.report = seen;
+        run.output = TextOf(out);
+    }
+    std::fclose(in);
+    std::fclose(out);
+    return run;
+}
+
+#endif
+
+}  // namespace
+
+// The check weighs the run's whole peak, the three arrays of N doubles and FastDCT's 2.5 N
+// doubles of scratch, 44 N bytes: with room a kilobyte over only a part of it (the arrays; with
+// SlowDCT's N doubles; with FastDCT's 2 N but not its table) or a kilobyte short of it, the run
+// is refused before any array is asked for; with the whole peak, or a kilobyte more, the check
+// lets the dialogue ask for its first array of 8 N bytes, which the allocator here refuses, so
+// nothing is allocated or printed at any N.
+TEST(AcquireArrays, RefusesARunWhosePeakPassesTheRoomBeforeAskingForAnArray)
+{
+#if defined(__linux__)
+    const std::string refused =
+        "Length of Array:\nNumber of repeats (from 5000 to 500000):\n"
+        "\nNot enough memory for Array\n\nPush Enter for Exit\n";
+    // N up to 2^28, whose arrays of 2 GiB a 32-bit size_t still counts.
+    for (const int log2N : {10, 16, 20, 24, 27, 28}) {
+        const std::uint64_t arrayKB = std::uint64_t{8} << log2N >> 10;
+        const std::uint64_t wholeKB = 11 * arrayKB / 2;
+        const struct {
+            const char* name;
+            std::uint64_t roomKB;
+            bool granted;
+        } rows[] = {
+            {"a kB over the three arrays", 3 * arrayKB + 1, false},
+            {"a kB over the arrays and SlowDCT's scratch", 4 * arrayKB + 1, false},
+            {"a kB over the arrays and FastDCT's scratch without its table", 5 * arrayKB + 1,
+             false},
+            {"a kB short of the whole peak", wholeKB - 1, false},
+            {"the whole peak", wholeKB, true},
+            {"a kB over the whole peak", wholeKB + 1, true},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE("N = 2^" + std::to_string(log2N) + ", room " + std::to_string(row.roomKB) +
+                         " kB, " + row.name);
+            // A 32-bit process's free addresses may not hold a peak past 2 GiB in its pieces.
+            if (row.granted && sizeof(void*) < 8 && log2N > 24)
+                continue;
+            const std::size_t array = std::size_t{8} << log2N;
+            const RoomRun run = RunWithRoom(
+                std::to_string(std::int32_t{1} << log2N) + "\n0\n\n\n\n", row.roomKB, array);
+            if (!run.isolated)
+                GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
+            EXPECT_EQ(run.report.status, 1);
+            EXPECT_EQ(run.output, refused);
+            EXPECT_EQ(run.report.requests, row.granted ? 1 : 0)
+                << (row.granted ? "the check refused the run" : "the check granted the run");
+            if (row.granted) {
+                EXPECT_EQ(run.report.largest, array);
+            }
+        }
+    }
+#else
+    GTEST_SKIP() << "the room is shown through a copy of Linux's meminfo";
+#endif
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "byte_sizes.h"
+#include "driver/dialogue.h"
 
 namespace {
 
@@ -586,4 +587,77 @@ TEST(AddressSpaceTop, FindsTheRangeOfThisProcess)
     int count = 0;
     ASSERT_TRUE(FreeAddressRanges("", top, ranges, count));
     EXPECT_GT(count, 0);
+}
+
+namespace {
+
+// The parts of a run's peak at N, in bytes, each less than the whole: what a check that left
+// a block out would compare with the room.
+struct PeakPart {
+    const char* name;
+    std::uint64_t arrays;  // its size in arrays of N doubles
+};
+
+const PeakPart kPeakParts[] = {
+    {"the three arrays", 3},
+    {"the arrays and SlowDCT's scratch", 4},
+    {"the arrays and FastDCT's scratch without its table", 5},
+};
+
+// From 44 KiB at N = 2^10 to 11 GiB at N = 2^28.
+const int kPeakLog2Ns[] = {10, 16, 20, 24, 27, 28};
+
+std::string RoomText(std::uint64_t bytes)
+{
+    if (bytes >= 4 * kGiB)
+        return std::to_string(bytes / kGiB) + " GiB + " + std::to_string(bytes % kGiB) + " B";
+    return std::to_string(bytes) + " B";
+}
+
+}  // namespace
+
+// The room a cgroup v2 fixture leaves (its limit less a usage of 3 MiB, to the byte), between
+// a part of the run's peak (the three arrays; with SlowDCT's N doubles; with FastDCT's 2 N
+// but not its table of N / 2) and the whole peak of 44 N bytes, refuses the run; the whole
+// peak, and a byte more, grants it. The blocks are the dialogue's own, PeakBlocks', so a peak
+// that leaves any of them out shows here. No memory map in the fixture: only the room decides,
+// in a 32-bit process too.
+TEST(MemoryCanHoldBlocks, RefusesARoomBetweenAPartOfThePeakAndTheWhole)
+{
+    constexpr std::uint64_t kUsage = 3 * kMiB;
+    for (const int log2N : kPeakLog2Ns) {
+        const std::int32_t N = std::int32_t{1} << log2N;
+        const std::uint64_t array = std::uint64_t{sizeof(double)} << log2N;
+        const std::uint64_t whole = 44 * (std::uint64_t{1} << log2N);
+        std::uint64_t blocks[kPeakBlocks];
+        PeakBlocks(N, blocks);
+        struct Row {
+            std::string name;
+            std::uint64_t room;
+            bool granted;
+        };
+        std::vector<Row> rows;
+        for (const PeakPart& part : kPeakParts)
+            rows.push_back(
+                {std::string("a byte over ") + part.name, part.arrays * array + 1, false});
+        rows.push_back({"a byte short of the whole peak", whole - 1, false});
+        rows.push_back({"the whole peak", whole, true});
+        rows.push_back({"a byte over the whole peak", whole + 1, true});
+        for (const Row& row : rows) {
+            SCOPED_TRACE("N = 2^" + std::to_string(log2N) + ", room " + RoomText(row.room) + ", " +
+                         row.name);
+            const FakeTree tree(
+                {{"/proc/meminfo", MeminfoWithAvailable(64 * kGiB / 1024)},
+                 {"/proc/self/cgroup", "0::/run.scope\n"},
+                 {"/proc/self/mountinfo", kMountsV2},
+                 {std::string(kV2) + "/run.scope/memory.max", Count(row.room + kUsage)},
+                 {std::string(kV2) + "/run.scope/memory.current", Count(kUsage)}});
+            MemoryFacts facts;
+            ReadMemoryFactsUnder(tree.Root().c_str(), facts);
+            ASSERT_TRUE(facts.roomKnown);
+            ASSERT_EQ(facts.room, row.room);
+            ASSERT_FALSE(facts.rangesKnown);
+            EXPECT_EQ(FactsHoldBlocks(facts, blocks, kPeakBlocks), row.granted);
+        }
+    }
 }

@@ -21,12 +21,17 @@
 #include <unistd.h>
 
 #include "byte_sizes.h"
+#include "driver/platform/memory_internals.h"
 
 namespace {
 
 const std::string kExpected =
     "Length of Array:\nNumber of repeats (from 5000 to 500000):\n"
     "\nNot enough memory for Array\n\nPush Enter for Exit\n";
+
+// How a granted run's output begins.
+const std::string kGranted =
+    "Length of Array:\nNumber of repeats (from 5000 to 500000):\nLinear Array:\n0\n1\n2\n";
 
 // Past this much output the ramp is printing: the arrays were granted.
 constexpr std::size_t kMaxOutput = 4096;
@@ -220,9 +225,72 @@ TEST(CgroupLimit, RefusesARunPastTheCgroupsLimitBeforeTouchingItsArrays)
     }
 }
 
+// The whole peak counts, the three arrays and FastDCT's 2.5 N doubles of scratch (44 N bytes):
+// a limit a quarter array over a part of it (the arrays; with SlowDCT's N doubles; with
+// FastDCT's 2 N but not its table), or a MiB short of it, leaves the program less room than its
+// peak and more than the part whatever the few MiB it uses itself before it asks, and the run
+// is refused before the ramp; 64 MiB over the whole peak it is granted and prints the ramp.
+TEST(CgroupLimit, RefusesARunWhosePeakPassesTheLimitThoughAPartOfItFits)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a cgroup needs root";
+    Hierarchy hierarchy;
+    if (!FindHierarchy(hierarchy))
+        GTEST_SKIP() << "no memory cgroup hierarchy is mounted";
+    std::uint64_t machine = 0;
+    if (!MemoryRoom("", machine))
+        machine = UINT64_MAX;
+    for (const int log2N : {24, 26, 27, 28}) {
+        const std::int32_t N = std::int32_t{1} << log2N;
+        const unsigned long long array = 8ull << log2N;
+        const unsigned long long whole = 11 * array / 2;
+        const struct {
+            const char* name;
+            unsigned long long limit;
+            bool granted;
+        } rows[] = {
+            {"a quarter array over the three arrays", 3 * array + array / 4, false},
+            {"a quarter array over the arrays and SlowDCT's scratch", 4 * array + array / 4, false},
+            {"a quarter array over the arrays and FastDCT's scratch without its table",
+             5 * array + array / 4, false},
+            {"a MiB short of the whole peak", whole - kMiB, false},
+            {"64 MiB over the whole peak", whole + 64 * kMiB, true},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE("N = 2^" + std::to_string(log2N) + ", limit " +
+                         std::to_string(row.limit / kMiB) + " MiB, " + row.name);
+            // A 32-bit process's free addresses may not hold a peak past 2 GiB in its pieces.
+            const bool narrow = sizeof(void*) < 8 && log2N > 24;
+            if (row.granted && (narrow || machine < row.limit)) {
+                std::printf("N = 2^%d: not granted here, whose %s\n", log2N,
+                            narrow ? "32-bit addresses may not hold it"
+                                   : "machine has less room than the limit");
+                continue;
+            }
+            CgroupRun run;
+            std::string why;
+            if (!RunLimited(hierarchy, row.limit, N, run, why))
+                GTEST_SKIP() << why;
+            if (row.granted) {
+                EXPECT_TRUE(run.stopped) << "the run was refused: " << run.output.substr(0, 300);
+                EXPECT_EQ(run.output.substr(0, kGranted.size()), kGranted);
+            } else {
+                EXPECT_FALSE(run.stopped) << "the run was granted and the ramp printed";
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.output.substr(0, 300), kExpected);
+            }
+        }
+    }
+}
+
 #else
 
 TEST(CgroupLimit, RefusesARunPastTheCgroupsLimitBeforeTouchingItsArrays)
+{
+    GTEST_SKIP() << "memory cgroups are Linux's";
+}
+
+TEST(CgroupLimit, RefusesARunWhosePeakPassesTheLimitThoughAPartOfItFits)
 {
     GTEST_SKIP() << "memory cgroups are Linux's";
 }
