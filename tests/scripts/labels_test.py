@@ -136,27 +136,41 @@ def declarations(text):
     return found
 
 
-def source_of(declaration):
+def project_programs(text):
+    """The programs whose tests dct_test labels program: tests/CMakeLists.txt's
+    dct_programs."""
+    for name, arguments in cmake_calls(text):
+        if name == "set" and arguments and arguments[0] == "dct_programs":
+            return set(arguments[1:])
+    raise AssertionError("tests/CMakeLists.txt sets no dct_programs")
+
+
+def starts_a_program(declaration, programs):
+    return bool(programs & set(declaration["STARTS"]))
+
+
+def source_of(declaration, programs):
     """The program's own source, relative to tests/, as dct_test chooses it."""
     if declaration["SOURCE"]:
         return declaration["SOURCE"]
-    folder = "program/" if "dct_benchmark" in declaration["STARTS"] else ""
+    folder = "program/" if starts_a_program(declaration, programs) else ""
     return folder + declaration["name"] + ".cpp"
 
 
-def base_labels(declaration):
+def base_labels(declaration, programs):
     """The labels of a program's tests that are not among its long cases."""
     labels = set(declaration["LABELS"])
-    if "dct_benchmark" in declaration["STARTS"]:
+    if starts_a_program(declaration, programs):
         labels.add("program")
     if "longest" in labels:
         labels.add("long")
     return labels
 
 
-def long_labels(declaration):
+def long_labels(declaration, programs):
     """The labels of its LONG_CASES cases."""
-    return base_labels(declaration) | {"long", "longest" if declaration["LONGEST"] else "long"}
+    return base_labels(declaration, programs) | {
+        "long", "longest" if declaration["LONGEST"] else "long"}
 
 
 def filter_matches(filter_text, name):
@@ -259,7 +273,8 @@ def named_as_declared(test, declaration, filter_text, long_case):
     name = test["name"].split("  # ")[0]
     if test.get("backtrace") is not None:
         return name == declaration["name"] + ("_long" if long_case else "")
-    case = declaration["TEST_PREFIX"] + filter_text
+    # A disabled case is filtered by its DISABLED_ name and listed without it.
+    case = declaration["TEST_PREFIX"] + filter_text.replace("DISABLED_", "")
     indexed = re.fullmatch(r"(.*/)[0-9]+", case)
     return name == case or bool(indexed and name.startswith(indexed.group(1)))
 
@@ -309,6 +324,7 @@ class LabelsTest(unittest.TestCase):
         cls.listing = ctest_listing()
         cls.tests = cls.listing["tests"]
         cls.declared = declarations(read("tests", "CMakeLists.txt"))
+        cls.programs = project_programs(read("tests", "CMakeLists.txt"))
 
     def dct_tests(self):
         """The tests dct_test made, each with its declaration; a test whose program no call
@@ -352,7 +368,8 @@ class LabelsTest(unittest.TestCase):
             long_case = bool(declaration["LONG_CASES"]) and positive and (
                 filter_text == declaration["LONG_CASES"]
                 or filter_matches(declaration["LONG_CASES"], filter_text))
-            want = long_labels(declaration) if long_case else base_labels(declaration)
+            want = (long_labels(declaration, self.programs) if long_case
+                    else base_labels(declaration, self.programs))
             self.assertEqual(labels_of(test), want, test["name"])
             self.assertTrue(named_as_declared(test, declaration, filter_text, long_case),
                             f"{test['name']}: {command_of(test)}")
@@ -364,18 +381,18 @@ class LabelsTest(unittest.TestCase):
         self.assertEqual(documented_labels(read("docs", "development.md")), DOCUMENTED_LABELS)
         self.assertEqual(commented_labels(read("tests", "CMakeLists.txt")), DCT_TEST_LABELS)
         for declaration in self.declared.values():
-            self.assertLessEqual(long_labels(declaration), DCT_TEST_LABELS, declaration["name"])
+            self.assertLessEqual(long_labels(declaration, self.programs), DCT_TEST_LABELS, declaration["name"])
 
     def test_program_marks_the_programs_of_tests_program(self):
         """program marks exactly the tests that run a program whose source is in
         tests/program/, and every source there is a declared program's."""
         in_folder = {name for name, d in self.declared.items()
-                     if source_of(d).startswith("program/")}
+                     if source_of(d, self.programs).startswith("program/")}
         for test in self.tests:
             program = program_run(command_of(test), self.declared)
             self.assertEqual("program" in labels_of(test), program in in_folder,
                              f"{test['name']} runs {program}")
-        sources = {source_of(d) for d in self.declared.values()}
+        sources = {source_of(d, self.programs) for d in self.declared.values()}
         for file in os.listdir(os.path.join(SOURCE_DIR, "tests", "program")):
             if file.endswith(".cpp"):
                 self.assertIn("program/" + file, sources)
