@@ -70,14 +70,17 @@ void WriteAll(int fd, const char* bytes, std::size_t length)
     }
 }
 
-// The terminal's modes as they were before SilenceEcho. tcsetattr is one of the calls a signal
-// handler may make.
+// The terminal's modes as they were before SilenceEcho, while the program's group still has
+// the terminal. A job sent to the background mid-phase leaves them to the shell, which holds
+// the terminal now: setting them from the background would stop the program (SIGTTOU).
+// tcgetpgrp, getpgrp and tcsetattr are calls a signal handler may make.
 void RestoreEcho()
 {
     const int fd = silencedFd;
     if (fd < 0)
         return;
-    tcsetattr(fd, TCSANOW, &typingModes);
+    if (tcgetpgrp(fd) == getpgrp())
+        tcsetattr(fd, TCSANOW, &typingModes);
     silencedFd = -1;
 }
 

@@ -1,15 +1,17 @@
 // End-to-end runs of the real program on a pseudo-terminal, as a person at a terminal has it:
 // the results in a file beside the progress line, the screen a whole run leaves at several
-// widths, in a window narrowed mid-phase and after an Enter typed mid-phase; an interruption
-// in the middle of a phase and the summary it leaves, with standard error a terminal or a
-// file; signals started ignored, and signals at the waits between the phases. Given Wine's
-// loader and a Windows build's program, the same runs of that program under Wine, but for
-// those whose outcome there is Wine's.
+// widths, in a window narrowed mid-phase and after an Enter typed mid-phase, at any moment of
+// the phase; an interruption in the middle of a phase, or before its line shows, and the
+// summary it leaves, with standard error a terminal or a file; signals started ignored, and
+// signals at the waits between the phases; the program as a shell's job, started in the
+// background or sent there mid-phase. Given Wine's loader and a Windows build's program, the
+// same runs of that program under Wine, but for those whose outcome there is Wine's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,7 +212,10 @@ std::int32_t LengthOfACallLasting(double ms)
 // One thing done to the running program, once its cue has reached the terminal after what the
 // step before it did: a text, or a progress text (an empty cue) counting at least shownCount
 // repeats done. After delayMs it types on the terminal ("\x03" is Ctrl-C), sends a signal
-// with kill, or resizes the terminal as a window does (TIOCSWINSZ, then SIGWINCH).
+// with kill, resizes the terminal as a window does (TIOCSWINSZ, then SIGWINCH), or, for a
+// program run as a job, has the shell take the terminal from its group (to the background).
+enum class Move { kNone, kToBackground };
+
 struct Step {
     std::string cue;
     int shownCount = 0;
@@ -218,6 +223,7 @@ struct Step {
     std::string typed;
     int signal = 0;
     int columns = 0;
+    Move move = Move::kNone;
 };
 
 struct TerminalRun {
@@ -230,8 +236,14 @@ struct TerminalRun {
     bool noTerminal = false;          // no pseudo-terminal could be opened
     std::vector<std::size_t> stepAt;  // the terminal's bytes that had come when each step acted
     double endMs = -1;                // from the last step to the program's end
-    bool echoing = false;  // the terminal echoes what is typed, once the program has ended
+    bool echoing = false;    // the terminal echoes what is typed, once the program has ended
+    std::vector<int> stops;  // the signals that stopped the program run as a job, in turn
 };
+
+// How the program is started: as the leader of the terminal's session; or as a job-control
+// shell starts a job, in a process group of its own whose terminal the shell, leading the
+// session, gives it (the foreground) or keeps (the background, as "prog &" leaves it).
+enum class Job { kNone, kForeground, kBackground };
 
 struct TerminalOptions {
     int columns = 80;
@@ -239,8 +251,12 @@ struct TerminalOptions {
     bool errorsToFile = false;  // standard error a file; else the terminal
     bool typedInput = false;    // the answers typed on the terminal by the steps; else a file
     std::vector<int> ignored;   // signals the program starts with ignored, as nohup leaves them
+    Job job = Job::kNone;
     std::vector<Step> steps;
     int deadlineMs = 120000;
+    // When nonzero, the run is given up once nothing has reached the terminal for that long: a
+    // program waiting for a key that no step will type.
+    int idleMs = 0;
 };
 
 std::string ReadAll(int fd)
@@ -253,14 +269,11 @@ std::string ReadAll(int fd)
     return text;
 }
 
-// The child: a session of its own whose controlling terminal is the pseudo-terminal, so a
-// Ctrl-C typed there reaches it as SIGINT; the signals as a shell leaves them, but for those
-// to be ignored; then the program.
-[[noreturn]] void StartOnTerminal(int terminal, int input, int output, int errors,
-                                  const std::vector<int>& ignored, std::vector<std::string> words)
+// The program with its standard streams, and the signals as a shell leaves them, but for those
+// to be ignored.
+[[noreturn]] void ExecuteWith(int input, int output, int errors, const std::vector<int>& ignored,
+                              std::vector<std::string> words)
 {
-    if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0)
-        _exit(126);
     if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
         dup2(errors, STDERR_FILENO) < 0)
         _exit(126);
@@ -272,6 +285,70 @@ std::string ReadAll(int fd)
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     Execute(std::move(words));
+}
+
+// A job-control shell ignores these, so that its own moves of the terminal never stop it; its
+// jobs get their default actions back.
+constexpr int kJobControlSignals[] = {SIGTTOU, SIGTTIN, SIGTSTP};
+
+// The shell that leads the session of a program run as a job. It takes the terminal to its
+// own group at each byte on moves, as bg leaves a job, and writes on reports each wait status
+// of the job: its stops, then its end. After a stop it gives the job the terminal and
+// continues it, as a person at the shell would with fg, so the run goes on to show what else
+// it does.
+[[noreturn]] void LeadJob(int terminal, pid_t program, int moves, int reports)
+{
+    for (;;) {
+        pollfd watch{moves, POLLIN, 0};
+        if (poll(&watch, 1, 10) > 0) {
+            char move = 0;
+            if (read(moves, &move, 1) == 1)
+                tcsetpgrp(terminal, getpgrp());
+            else
+                moves = -1;
+        }
+        int status = 0;
+        if (waitpid(program, &status, WNOHANG | WUNTRACED) != program)
+            continue;
+        if (write(reports, &status, sizeof status) != static_cast<ssize_t>(sizeof status))
+            _exit(126);
+        if (!WIFSTOPPED(status))
+            _exit(0);
+        if (tcsetpgrp(terminal, program) == 0)
+            kill(-program, SIGCONT);
+    }
+}
+
+// The child: a session of its own whose controlling terminal is the pseudo-terminal, so a
+// Ctrl-C typed there reaches its foreground as SIGINT; then the program, or the shell that
+// runs it as a job, having first told the job's process id on reports.
+[[noreturn]] void StartOnTerminal(int terminal, int input, int output, int errors,
+                                  const std::vector<int>& ignored, std::vector<std::string> words,
+                                  Job job, int moves, int reports)
+{
+    if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0)
+        _exit(126);
+    if (job == Job::kNone)
+        ExecuteWith(input, output, errors, ignored, std::move(words));
+    for (const int signal : kJobControlSignals)
+        std::signal(signal, SIG_IGN);
+    const pid_t program = fork();
+    if (program == 0) {
+        // Both the shell and its job set the group and the foreground, whichever runs first.
+        setpgid(0, 0);
+        if (job == Job::kForeground)
+            tcsetpgrp(terminal, getpgrp());
+        for (const int signal : kJobControlSignals)
+            std::signal(signal, SIG_DFL);
+        ExecuteWith(input, output, errors, ignored, std::move(words));
+    }
+    if (program < 0 ||
+        write(reports, &program, sizeof program) != static_cast<ssize_t>(sizeof program))
+        _exit(126);
+    setpgid(program, program);
+    if (job == Job::kForeground)
+        tcsetpgrp(terminal, program);
+    LeadJob(terminal, program, moves, reports);
 }
 
 // The count of repeats the last progress text of text shows; -1 when it holds none.
@@ -295,8 +372,10 @@ bool CueShown(const Step& step, const std::string& since)
     return ProgressTexts(last) > 0 && ShownCount(last) >= step.shownCount;
 }
 
-bool Act(const Step& step, int controller, pid_t child)
+bool Act(const Step& step, int controller, pid_t child, int moves)
 {
+    if (step.move == Move::kToBackground)
+        return write(moves, "b", 1) == 1;
     if (!step.typed.empty())
         return write(controller, step.typed.data(), step.typed.size()) ==
                static_cast<ssize_t>(step.typed.size());
@@ -307,6 +386,26 @@ bool Act(const Step& step, int controller, pid_t child)
         return ioctl(controller, TIOCSWINSZ, &size) == 0 && kill(child, SIGWINCH) == 0;
     }
     return kill(child, step.signal) == 0;
+}
+
+// The wait statuses the shell of a job reported: the job's stops, then its end.
+void ReadJobReports(int reports, TerminalRun& run)
+{
+    int wstatus = 0;
+    bool ended = false;
+    while (read(reports, &wstatus, sizeof wstatus) == static_cast<ssize_t>(sizeof wstatus)) {
+        if (WIFSTOPPED(wstatus)) {
+            run.stops.push_back(WSTOPSIG(wstatus));
+            continue;
+        }
+        ended = true;
+        if (WIFEXITED(wstatus))
+            run.status = WEXITSTATUS(wstatus);
+        if (WIFSIGNALED(wstatus))
+            run.signal = WTERMSIG(wstatus);
+    }
+    if (!ended && run.problem.empty())
+        run.problem = "the shell of the job told no end of it";
 }
 
 // Runs the program with its standard error (and standard output, unless in a file) on a
@@ -330,19 +429,40 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
     const int errors = options.errorsToFile ? DescriptorHolding("") : -1;
     const bool ready = (options.typedInput || in >= 0) && (!options.outputToFile || file >= 0) &&
                        (!options.errorsToFile || errors >= 0);
+    const bool job = options.job != Job::kNone;
+    int moves[2] = {-1, -1}, reports[2] = {-1, -1};
+    const bool piped = !job || (pipe(moves) == 0 && pipe(reports) == 0);
+    for (const int fd : {moves[0], moves[1], reports[0], reports[1]})
+        if (fd >= 0)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
     const std::vector<std::string> words = CommandWords(Tested());
-    const pid_t child = ready ? fork() : -1;
+    const pid_t child = ready && piped ? fork() : -1;
     if (child == 0)
         StartOnTerminal(terminal, options.typedInput ? terminal : in,
                         options.outputToFile ? file : terminal,
-                        options.errorsToFile ? errors : terminal, options.ignored, words);
+                        options.errorsToFile ? errors : terminal, options.ignored, words,
+                        options.job, moves[0], reports[1]);
     close(terminal);
-    if (child < 0) {
+    for (int* fd : {&moves[0], &reports[1]})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    // The job's own process, to which the steps' signals go; else the child itself.
+    pid_t program = child;
+    if (job && child > 0 &&
+        read(reports[0], &program, sizeof program) != static_cast<ssize_t>(sizeof program))
+        program = -1;
+    if (child > 0 && program < 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    if (child < 0 || program < 0) {
         run.problem = "cannot start the program";
     } else {
         const Clock::time_point deadline =
             Clock::now() + std::chrono::milliseconds(options.deadlineMs);
-        Clock::time_point cued, acted;
+        Clock::time_point cued, acted, heard = Clock::now();
         bool waiting = false;  // the next step's cue has shown; its delay runs
         std::size_t from = 0;  // where the next step's cue is looked for
         char chunk[65536];
@@ -354,6 +474,16 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
             if (now > deadline && run.problem.empty()) {
                 run.problem = "the program did not end within " +
                               std::to_string(options.deadlineMs / 1000) + " s";
+                kill(program, SIGKILL);
+                kill(child, SIGKILL);
+            }
+            if (options.idleMs > 0 && now - heard > std::chrono::milliseconds(options.idleMs) &&
+                run.problem.empty()) {
+                run.problem = "nothing reached the terminal for " +
+                              std::to_string(options.idleMs / 1000) + " s before step " +
+                              std::to_string(run.stepAt.size()) +
+                              ": the program waits for a key no step types";
+                kill(program, SIGKILL);
                 kill(child, SIGKILL);
             }
             if ((watch.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -367,6 +497,7 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
                     break;
                 }
                 run.terminal.append(chunk, static_cast<std::size_t>(n));
+                heard = now;
             }
             const std::size_t next = run.stepAt.size();
             if (next == options.steps.size())
@@ -378,7 +509,7 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
             }
             if (waiting && now - cued >= std::chrono::milliseconds(step.delayMs)) {
                 waiting = false;
-                if (!Act(step, controller, child) && run.problem.empty())
+                if (!Act(step, controller, program, moves[1]) && run.problem.empty())
                     run.problem = "step " + std::to_string(next) + " could not be done";
                 acted = Clock::now();
                 from = run.terminal.size();
@@ -390,10 +521,14 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
         }
         termios modes{};
         run.echoing = tcgetattr(controller, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
-        if (WIFEXITED(wstatus))
-            run.status = WEXITSTATUS(wstatus);
-        if (WIFSIGNALED(wstatus))
-            run.signal = WTERMSIG(wstatus);
+        if (job) {
+            ReadJobReports(reports[0], run);
+        } else {
+            if (WIFEXITED(wstatus))
+                run.status = WEXITSTATUS(wstatus);
+            if (WIFSIGNALED(wstatus))
+                run.signal = WTERMSIG(wstatus);
+        }
         if (run.problem.empty() && run.stepAt.size() < options.steps.size())
             run.problem = "the program ended before step " + std::to_string(run.stepAt.size());
         if (file >= 0)
@@ -401,7 +536,7 @@ TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& optio
         if (errors >= 0)
             run.errors = ReadAll(errors);
     }
-    for (const int fd : {controller, in, file, errors})
+    for (const int fd : {controller, in, file, errors, moves[1], reports[0]})
         if (fd >= 0)
             close(fd);
     return run;
@@ -962,6 +1097,349 @@ TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
         << "row " << differ.first - rows.begin() << " reads \""
         << (differ.first != rows.end() ? *differ.first : "") << "\", expected \""
         << (differ.second != expectedRows.end() ? *differ.second : "") << "\"";
+}
+
+namespace {
+
+// When a key is typed, or the terminal taken away, in a run whose steps are the two answers,
+// the Enter that starts the direct phase and then the step in question.
+enum class Moment { kBeforeTheLine, kWhileTheLineShows, kAsTheCoefficientsPrint };
+
+void PrintTo(Moment moment, std::ostream* out)
+{
+    *out << (moment == Moment::kBeforeTheLine       ? "before the line shows"
+             : moment == Moment::kWhileTheLineShows ? "while the line shows"
+                                                    : "as the coefficients print");
+}
+
+constexpr std::size_t kStartStep = 2;
+constexpr std::size_t kMidPhaseStep = 3;
+
+// The step acting at that moment of a phase of length N: 0.3 s after "Start computing", well
+// before the line's second; once a progress text shows; once the first coefficient, the
+// ramp's mean, shows below the line's row.
+Step ActingAt(Moment moment, std::int32_t N)
+{
+    Step step;
+    if (moment == Moment::kBeforeTheLine) {
+        step.cue = "Start computing";
+        step.delayMs = 300;
+    } else if (moment == Moment::kAsTheCoefficientsPrint) {
+        step.cue = std::to_string((N - 1) / 2) + ".5\r\n";
+    }
+    return step;
+}
+
+// Whether the mid-phase step came at its moment: a busy machine may answer a cue late, or run
+// the phase faster than timed, so that it ends before the step.
+bool CameAtItsMoment(const TerminalRun& run, Moment moment)
+{
+    if (run.stepAt.size() <= kMidPhaseStep)
+        return false;
+    const std::size_t from = run.stepAt[kStartStep];
+    const std::size_t at = run.stepAt[kMidPhaseStep];
+    const std::string before = run.terminal.substr(from, at - from);
+    const std::string after = run.terminal.substr(at);
+    const std::string restOfPhase = after.substr(0, after.find("Finish computing"));
+    switch (moment) {
+    case Moment::kBeforeTheLine:
+        return ProgressTexts(before) == 0 && ProgressTexts(restOfPhase) > 0;
+    case Moment::kWhileTheLineShows: return ProgressTexts(restOfPhase) > 0;
+    case Moment::kAsTheCoefficientsPrint: return ProgressTexts(before) > 0;
+    }
+    return false;
+}
+
+// Runs a typed session whose direct phase is sized to last ms, what the mid-phase step does
+// (its typing or its move) at its moment, the steps after it then; each try that missed the
+// moment repeats four times as often, at most three tries. Gives the size of the last try.
+TerminalRun RunAtTheMoment(Moment moment, double ms, TerminalOptions options, const Step& does,
+                           const std::vector<Step>& after, PhaseSize& size)
+{
+    size = SizeLasting(ms);
+    Step midPhase = ActingAt(moment, size.N);
+    midPhase.typed = does.typed;
+    midPhase.move = does.move;
+    TerminalRun run;
+    options.typedInput = true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            size.repeats *= 4;
+        options.steps = TypedAnswers(size.N, size.repeats);
+        Step start;
+        start.cue = "Push Enter for make Slow DCT";
+        start.typed = "\r";
+        options.steps.push_back(start);
+        options.steps.push_back(midPhase);
+        options.steps.insert(options.steps.end(), after.begin(), after.end());
+        run = RunOnTerminal("", options);
+        if (run.noTerminal || !run.problem.empty() || CameAtItsMoment(run, moment))
+            break;
+    }
+    return run;
+}
+
+// The screen of a session typed at the terminal: the answers, and an Enter at each of the
+// prompts named, as the terminal echoes them around what the program prints.
+std::string TypedScreen(std::string plain, const PhaseSize& size,
+                        const std::vector<std::string>& enteredAt)
+{
+    const auto echo = [&plain](const std::string& after, const std::string& typed) {
+        const std::size_t at = plain.find(after);
+        EXPECT_NE(at, std::string::npos) << after;
+        if (at != std::string::npos)
+            plain.insert(at + after.size(), typed);
+    };
+    echo("Length of Array:", std::to_string(size.N) + "\n");
+    echo("Number of repeats (from 5000 to 500000):", std::to_string(size.repeats) + "\n");
+    for (const std::string& prompt : enteredAt)
+        echo(prompt + "\n", "\n");
+    return plain;
+}
+
+// The rows a run left against those expected, times masked. An Enter typed mid-phase while
+// the terminal echoes breaks a row in two where its echo falls, between any two of the
+// program's bytes, from the phase's first row to the next phase's "Start computing": with
+// echoed, the first row that differs is joined to the one after it before they are compared.
+void ExpectRows(std::vector<std::string> rows, const std::vector<std::string>& expected,
+                bool echoed)
+{
+    std::size_t differ = 0;
+    while (differ < rows.size() && differ < expected.size() &&
+           MaskTimes(rows[differ]) == MaskTimes(expected[differ]))
+        ++differ;
+    if (echoed) {
+        const auto start = std::find(expected.begin(), expected.end(), "Start computing");
+        const auto next = std::find(start == expected.end() ? start : start + 1, expected.end(),
+                                    "Start computing");
+        EXPECT_GT(differ, static_cast<std::size_t>(start - expected.begin()))
+            << "the echo fell before the phase";
+        EXPECT_LE(differ, static_cast<std::size_t>(next - expected.begin()))
+            << "the echo fell after the next phase had started";
+        ASSERT_LT(differ + 1, rows.size()) << "no row holds the echo of the Enter";
+        rows[differ] += rows[differ + 1];
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(differ) + 1);
+    }
+    for (std::string& row : rows)
+        row = MaskTimes(row);
+    std::vector<std::string> masked;
+    for (const std::string& row : expected)
+        masked.push_back(MaskTimes(row));
+    const auto mismatch = std::mismatch(rows.begin(), rows.end(), masked.begin(), masked.end());
+    EXPECT_TRUE(mismatch.first == rows.end() && mismatch.second == masked.end())
+        << "row " << mismatch.first - rows.begin() << " reads \""
+        << (mismatch.first != rows.end() ? *mismatch.first : "") << "\", expected \""
+        << (mismatch.second != masked.end() ? *mismatch.second : "") << "\"";
+}
+
+struct EnterTyped {
+    const char* name;
+    Moment moment;
+    bool echoed;  // the terminal echoes it: the line's hold of the echo has not begun or is over
+};
+
+void PrintTo(const EnterTyped& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+}  // namespace
+
+// An Enter typed during the direct phase, whenever it comes, stays in the terminal's input
+// for the wait after the phase: the fast phase starts with no further key, and the screen is
+// the one a person gets without the line, with the Enter's echo where the terminal echoed it.
+// A program that threw away what was typed before it held the echo, or while it did, would
+// wait at the next prompt instead.
+class EnterTypedMidPhase : public testing::TestWithParam<EnterTyped> {};
+
+TEST_P(EnterTypedMidPhase, IsTakenByTheNextWait)
+{
+    SKIP_UNDER_WINE(
+        "Wine's console reads what is typed itself, with the terminal's modes set "
+        "only once a read begins");
+    const EnterTyped c = GetParam();
+    TerminalOptions options;
+    options.idleMs = 5000;
+    Step ahead;
+    ahead.typed = "\r";
+    Step exit;
+    exit.cue = "Push Enter for Exit";
+    exit.typed = "\r";
+    PhaseSize size{};
+    const TerminalRun run = RunAtTheMoment(c.moment, 3000, options, ahead, {exit}, size);
+    SKIP_WITHOUT_TERMINAL(run);
+    ASSERT_TRUE(CameAtItsMoment(run, c.moment)) << "the Enter never came at its moment";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.echoing);
+    const std::string plain = PlainOutput(size);
+    const std::string expected =
+        TypedScreen(plain, size, {"Push Enter for make Slow DCT", "Push Enter for Exit"});
+    TerminalModel terminal;
+    EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
+    ExpectRows(Lines(Screen(terminal)), Lines(Screen(Shown(expected, 80))), c.echoed);
+}
+
+const EnterTyped kEntersTyped[] = {
+    {"BeforeTheLineShows", Moment::kBeforeTheLine, true},
+    {"WhileTheLineShows", Moment::kWhileTheLineShows, false},
+    {"AsTheCoefficientsPrint", Moment::kAsTheCoefficientsPrint, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moments, EnterTypedMidPhase, testing::ValuesIn(kEntersTyped),
+                         [](const testing::TestParamInfo<EnterTyped>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+std::string StopsTold(const std::vector<int>& stops)
+{
+    std::string told;
+    for (const int stop : stops)
+        told += std::string(told.empty() ? "" : ", ") + strsignal(stop);
+    return told.empty() ? "never stopped" : "stopped: " + told;
+}
+
+// The rows of a screen that hold anything: what the program printed, whichever Enters were
+// echoed between.
+std::vector<std::string> RowsWithText(const std::string& screen)
+{
+    std::vector<std::string> rows;
+    for (const std::string& row : Lines(MaskTimes(screen)))
+        if (!row.empty())
+            rows.push_back(row);
+    return rows;
+}
+
+}  // namespace
+
+// Started in the background, as "prog < answers &" starts it, its answers in a file and its
+// output on the terminal or in a file: the program, drawing its line, is never stopped for
+// touching the terminal's modes (a background process that sets them gets SIGTTOU, which
+// stops it), and ends as in the foreground.
+class StartedInTheBackground : public testing::TestWithParam<bool> {};
+
+TEST_P(StartedInTheBackground, RunsToItsEndUnstopped)
+{
+    SKIP_UNDER_WINE("a Windows program has no process group for the terminal to leave behind");
+    const bool outputToFile = GetParam();
+    const PhaseSize size = SizeLasting(2000);
+    const std::string plain = PlainOutput(size);
+    TerminalOptions options;
+    options.job = Job::kBackground;
+    options.outputToFile = outputToFile;
+    const TerminalRun run = RunUntilShown(size, options);
+    SKIP_WITHOUT_TERMINAL(run);
+    EXPECT_TRUE(run.stops.empty()) << StopsTold(run.stops);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    TerminalModel terminal;
+    EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
+    if (outputToFile) {
+        EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain));
+        EXPECT_EQ(Screen(terminal), "") << run.terminal;
+    } else {
+        EXPECT_EQ(MaskTimes(Screen(terminal)), MaskTimes(Screen(Shown(plain, 80))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, StartedInTheBackground, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ResultsInAFile" : "ResultsOnTheTerminal";
+                         });
+
+// Started in the foreground, its answers typed, and sent to the background mid-phase as a
+// job-control shell does on Ctrl-Z and bg (here without the stop: the terminal given to
+// another group): it is never stopped for touching the terminal's modes, neither for holding
+// the echo when the line first shows nor for giving it back when the phase ends. Its read of
+// the next wait in the background stops it (SIGTTIN, as it stops any such job); the shell then
+// gives it the terminal back and continues it, and it runs to its end, its output whole.
+class MovedToTheBackground : public testing::TestWithParam<Moment> {};
+
+TEST_P(MovedToTheBackground, IsNeverStoppedForTheTerminalsModes)
+{
+    SKIP_UNDER_WINE("a Windows program has no process group for the terminal to leave behind");
+    const Moment moment = GetParam();
+    TerminalOptions options;
+    options.job = Job::kForeground;
+    options.idleMs = 10000;
+    Step away;
+    away.move = Move::kToBackground;
+    Step fast, exit;
+    fast.cue = "Push Enter for make Fast DCT";
+    fast.typed = "\r";
+    exit.cue = "Push Enter for Exit";
+    exit.typed = "\r";
+    PhaseSize size{};
+    const TerminalRun run = RunAtTheMoment(moment, 3000, options, away, {fast, exit}, size);
+    SKIP_WITHOUT_TERMINAL(run);
+    ASSERT_TRUE(CameAtItsMoment(run, moment)) << "the terminal was never taken at its moment";
+    for (const int stop : run.stops)
+        EXPECT_EQ(stop, SIGTTIN) << StopsTold(run.stops);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    const std::string expected = TypedScreen(PlainOutput(size), size, {});
+    TerminalModel terminal;
+    EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
+    const std::vector<std::string> rows = RowsWithText(Screen(terminal));
+    const std::vector<std::string> expectedRows = RowsWithText(Screen(Shown(expected, 80)));
+    const auto differ =
+        std::mismatch(rows.begin(), rows.end(), expectedRows.begin(), expectedRows.end());
+    EXPECT_TRUE(differ.first == rows.end() && differ.second == expectedRows.end())
+        << "row " << differ.first - rows.begin() << " reads \""
+        << (differ.first != rows.end() ? *differ.first : "") << "\", expected \""
+        << (differ.second != expectedRows.end() ? *differ.second : "") << "\"";
+}
+
+// Sent to the background before the line shows, or once it shows and the echo is held: the
+// program gives the modes back only while its group has the terminal, else the shell has them.
+INSTANTIATE_TEST_SUITE_P(Moments, MovedToTheBackground,
+                         testing::Values(Moment::kBeforeTheLine, Moment::kWhileTheLineShows),
+                         [](const testing::TestParamInfo<Moment>& info) {
+                             return std::string(info.param == Moment::kBeforeTheLine
+                                                    ? "BeforeTheLineShows"
+                                                    : "WhileTheLineShows");
+                         });
+
+// Ctrl-C before the line has shown, when the terminal has echoed "^C" at the start of the row
+// below "Start computing": the row then starts with the phase's summary, the "^C" blanked, and
+// holds nothing else.
+TEST(InterruptedOnATerminal, BeforeTheLineShowsStartsTheRowWithItsSummary)
+{
+    SKIP_UNDER_WINE(
+        "the \"^C\" is the terminal's echo, which Wine's console turns off to read the keys "
+        "itself");
+    TerminalOptions options;
+    options.columns = 120;  // the whole summary on the row
+    Step interrupt = Sending(SIGINT, "Start computing");
+    interrupt.delayMs = 300;
+    options.steps = {interrupt};
+    const PhaseSize size = SizeLasting(3000);
+    const auto early = [](const TerminalRun& run) {
+        return run.stepAt.size() == 1 && ProgressTexts(run.terminal.substr(0, run.stepAt[0])) == 0;
+    };
+    TerminalRun run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run = RunOnTerminal(Answers(size.N, size.repeats), options);
+        if (run.noTerminal || !run.problem.empty() || early(run))
+            break;
+    }
+    SKIP_WITHOUT_TERMINAL(run);
+    ASSERT_TRUE(early(run)) << "the Ctrl-C came only once the line showed";
+    ExpectEndedBy(run, SIGINT);
+    TerminalModel terminal;
+    terminal.columns = options.columns;
+    Feed(terminal, run.terminal);
+    const auto start = std::find(terminal.rows.begin(), terminal.rows.end(), "Start computing");
+    ASSERT_NE(start, terminal.rows.end());
+    ASSERT_NE(start + 1, terminal.rows.end()) << "no row below \"Start computing\"";
+    const std::string row = Seen(*(start + 1));
+    const std::string told = "dct_benchmark: Slow DCT interrupted after ";
+    EXPECT_EQ(row.substr(0, told.size()), told) << "the row reads \"" << row << "\"";
+    EXPECT_EQ(row, SummaryLine(run.terminal, "\r\n"));
+    ExpectSummary(ReadSummary(row), size.repeats, 0);
+    for (const std::string& shown : terminal.rows)
+        EXPECT_EQ(shown.find("^C"), std::string::npos) << shown;
 }
 
 #else
