@@ -589,6 +589,16 @@ int FeedWatchingRows(TerminalModel& terminal, const std::string& bytes)
 
 // What a run of that length prints with no terminal at all. It repeats once: a phase prints
 // its last repeat's coefficients, the same for any count of repeats.
+// Both screens row by row, the first row that differs named.
+void ExpectSameRows(const std::vector<std::string>& rows, const std::vector<std::string>& expected)
+{
+    const auto differ = std::mismatch(rows.begin(), rows.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(differ.first == rows.end() && differ.second == expected.end())
+        << "row " << differ.first - rows.begin() << " reads \""
+        << (differ.first != rows.end() ? *differ.first : "") << "\", expected \""
+        << (differ.second != expected.end() ? *differ.second : "") << "\"";
+}
+
 std::string PlainOutput(const PhaseSize& size)
 {
     const ProgramRun plain = RunTested(Answers(size.N, 1));
@@ -1091,12 +1101,7 @@ TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
     const std::vector<std::string> rows = Lines(MaskTimes(Screen(terminal)));
     const std::vector<std::string> expectedRows = Lines(MaskTimes(Screen(Shown(expected, 80))));
-    const auto differ =
-        std::mismatch(rows.begin(), rows.end(), expectedRows.begin(), expectedRows.end());
-    EXPECT_TRUE(differ.first == rows.end() && differ.second == expectedRows.end())
-        << "row " << differ.first - rows.begin() << " reads \""
-        << (differ.first != rows.end() ? *differ.first : "") << "\", expected \""
-        << (differ.second != expectedRows.end() ? *differ.second : "") << "\"";
+    ExpectSameRows(rows, expectedRows);
 }
 
 namespace {
@@ -1225,11 +1230,7 @@ void ExpectRows(std::vector<std::string> rows, const std::vector<std::string>& e
     std::vector<std::string> masked;
     for (const std::string& row : expected)
         masked.push_back(MaskTimes(row));
-    const auto mismatch = std::mismatch(rows.begin(), rows.end(), masked.begin(), masked.end());
-    EXPECT_TRUE(mismatch.first == rows.end() && mismatch.second == masked.end())
-        << "row " << mismatch.first - rows.begin() << " reads \""
-        << (mismatch.first != rows.end() ? *mismatch.first : "") << "\", expected \""
-        << (mismatch.second != masked.end() ? *mismatch.second : "") << "\"";
+    ExpectSameRows(rows, masked);
 }
 
 struct EnterTyped {
@@ -1383,12 +1384,7 @@ TEST_P(MovedToTheBackground, IsNeverStoppedForTheTerminalsModes)
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
     const std::vector<std::string> rows = RowsWithText(Screen(terminal));
     const std::vector<std::string> expectedRows = RowsWithText(Screen(Shown(expected, 80)));
-    const auto differ =
-        std::mismatch(rows.begin(), rows.end(), expectedRows.begin(), expectedRows.end());
-    EXPECT_TRUE(differ.first == rows.end() && differ.second == expectedRows.end())
-        << "row " << differ.first - rows.begin() << " reads \""
-        << (differ.first != rows.end() ? *differ.first : "") << "\", expected \""
-        << (differ.second != expectedRows.end() ? *differ.second : "") << "\"";
+    ExpectSameRows(rows, expectedRows);
 }
 
 // Sent to the background before the line shows, or once it shows and the echo is held: the
