@@ -1155,6 +1155,15 @@ bool CameAtItsMoment(const TerminalRun& run, Moment moment)
     return false;
 }
 
+// Whether the phase ended before the mid-phase step's cue showed (a busy machine timed the
+// calls slower than they then ran, and the line never came): the run then waited at the next
+// prompt for a step that was never taken.
+bool EndedBeforeItsMoment(const TerminalRun& run)
+{
+    return run.stepAt.size() == kMidPhaseStep &&
+           run.terminal.find("Finish computing", run.stepAt[kStartStep]) != std::string::npos;
+}
+
 // Runs a typed session whose direct phase is sized to last ms, what the mid-phase step does
 // (its typing or its move) at its moment, the steps after it then; each try that missed the
 // moment repeats four times as often, at most three tries. Gives the size of the last try.
@@ -1178,7 +1187,8 @@ TerminalRun RunAtTheMoment(Moment moment, double ms, TerminalOptions options, co
         options.steps.push_back(midPhase);
         options.steps.insert(options.steps.end(), after.begin(), after.end());
         run = RunOnTerminal("", options);
-        if (run.noTerminal || !run.problem.empty() || CameAtItsMoment(run, moment))
+        if (run.noTerminal || (!run.problem.empty() && !EndedBeforeItsMoment(run)) ||
+            CameAtItsMoment(run, moment))
             break;
     }
     return run;
