@@ -60,7 +60,8 @@ bool Flush(const Console& console)
 
 bool WriteNumber(const Console& console, double value, int digits, char* LineBuffer)
 {
-    NumberText(value, digits, LineBuffer, kLineBufferSize);
+    // At most eight significant digits and an exponent: the text always fits the line buffer.
+    static_cast<void>(NumberText(value, digits, LineBuffer, kLineBufferSize));
     return Write(console, LineBuffer);
 }
 
@@ -200,7 +201,7 @@ bool RunPhase(const Console& console, const Phase& phase, double* W, const Dialo
         line.input = console.in;
         line.errors = setting.summarise ? setting.errors : nullptr;
         line.phase = phase.name;
-        line.Cycle = Cycle;
+        line.repeats = Cycle;
         line.delayMs = setting.progressDelayMs;
         // A single call may take hours: its length is known beforehand from a smaller one.
         if (line.stream != nullptr)

@@ -92,14 +92,14 @@ double RoundUp(double ms)
 }
 
 // The text with parts of its pieces: 1 the count, 2 and the time gone, 3 and the estimate.
-bool ComposeText(int parts, const char* phase, std::int32_t done, std::int32_t Cycle,
+bool ComposeText(int parts, const char* phase, std::int32_t done, std::int32_t repeats,
                  double elapsedMs, double leftMs, char* buffer, int size, int& length)
 {
     length = 0;
     buffer[0] = '\0';
     bool fits = Append(buffer, size, length, phase) && Append(buffer, size, length, " ") &&
                 AppendCount(buffer, size, length, done) && Append(buffer, size, length, "/") &&
-                AppendCount(buffer, size, length, Cycle);
+                AppendCount(buffer, size, length, repeats);
     if (fits && parts >= 2)
         fits =
             Append(buffer, size, length, ", ") && AppendDuration(buffer, size, length, elapsedMs);
@@ -169,8 +169,8 @@ void DrawUntilFinished(void* argument)
             shown = true;
             const int columns = line.columns(line.stream);
             const double leftMs =
-                EstimateLeftMs(done, line.Cycle, elapsedMs, seenDoneMs, line.msPerCall);
-            ProgressText(line.phase, done, line.Cycle, elapsedMs, leftMs, columns - kFreeColumns,
+                EstimateLeftMs(done, line.repeats, elapsedMs, seenDoneMs, line.msPerCall);
+            ProgressText(line.phase, done, line.repeats, elapsedMs, leftMs, columns - kFreeColumns,
                          text, sizeof text);
             drawing = Redraw(text, columns, drawn);
         }
@@ -230,25 +230,25 @@ int SummariseInterruption(void* argument, char* text, int size)
     const double perCallMs = done <= 0                ? 0
                              : seen > 0 && seenMs > 0 ? static_cast<double>(seenMs) / seen
                                                       : elapsedMs / done;
-    if (!InterruptionText(line.phase, done, line.Cycle, elapsedMs, perCallMs, text, size))
+    if (!InterruptionText(line.phase, done, line.repeats, elapsedMs, perCallMs, text, size))
         return 0;
     return static_cast<int>(std::strlen(text));
 }
 
-bool InterruptionText(const char* phase, std::int32_t done, std::int32_t Cycle, double elapsedMs,
+bool InterruptionText(const char* phase, std::int32_t done, std::int32_t repeats, double elapsedMs,
                       double perCallMs, char* buffer, int size)
 {
     if (size <= 0)
         return false;
     int length = 0;
     buffer[0] = '\0';
-    bool fits = Append(buffer, size, length, kMessagePrefix) &&
-                Append(buffer, size, length, phase) &&
-                Append(buffer, size, length, " interrupted after ") &&
-                AppendDuration(buffer, size, length, elapsedMs) &&
-                Append(buffer, size, length, ": ") && AppendCount(buffer, size, length, done) &&
-                Append(buffer, size, length, " of ") && AppendCount(buffer, size, length, Cycle) &&
-                Append(buffer, size, length, " repetitions done");
+    bool fits =
+        Append(buffer, size, length, kMessagePrefix) && Append(buffer, size, length, phase) &&
+        Append(buffer, size, length, " interrupted after ") &&
+        AppendDuration(buffer, size, length, elapsedMs) && Append(buffer, size, length, ": ") &&
+        AppendCount(buffer, size, length, done) && Append(buffer, size, length, " of ") &&
+        AppendCount(buffer, size, length, repeats) &&
+        Append(buffer, size, length, " repetitions done");
     if (fits && done > 0 && perCallMs > 0)
         fits = Append(buffer, size, length, ", ") &&
                AppendCallTime(buffer, size, length, perCallMs) &&
@@ -277,10 +277,10 @@ double EstimateMsPerCall(Transform transform, CostGrowth growth, double* W,
     return ms * (growth(N) / growth(M));
 }
 
-double EstimateLeftMs(std::int32_t done, std::int32_t Cycle, double elapsedMs, double doneMs,
+double EstimateLeftMs(std::int32_t done, std::int32_t repeats, double elapsedMs, double doneMs,
                       double msPerCall)
 {
-    if (done >= Cycle)
+    if (done >= repeats)
         return 0;
     if (done == 0 && msPerCall <= 0)
         return -1;
@@ -288,10 +288,10 @@ double EstimateLeftMs(std::int32_t done, std::int32_t Cycle, double elapsedMs, d
     // finished, the first has taken at least as long as it has run.
     const double runningMs = done > 0 ? elapsedMs - doneMs : elapsedMs;
     const double perCall = done > 0 ? doneMs / done : std::max(msPerCall, runningMs);
-    return std::max(perCall - runningMs, 0.0) + static_cast<double>(Cycle - done - 1) * perCall;
+    return std::max(perCall - runningMs, 0.0) + static_cast<double>(repeats - done - 1) * perCall;
 }
 
-bool ProgressText(const char* phase, std::int32_t done, std::int32_t Cycle, double elapsedMs,
+bool ProgressText(const char* phase, std::int32_t done, std::int32_t repeats, double elapsedMs,
                   double leftMs, int room, char* buffer, int size)
 {
     if (size <= 0)
@@ -299,7 +299,7 @@ bool ProgressText(const char* phase, std::int32_t done, std::int32_t Cycle, doub
     // The estimate is given up first, then the time gone; the count is the line.
     for (int parts = leftMs < 0 ? 2 : 3; parts >= 1; --parts) {
         int length = 0;
-        if (ComposeText(parts, phase, done, Cycle, elapsedMs, leftMs, buffer, size, length) &&
+        if (ComposeText(parts, phase, done, repeats, elapsedMs, leftMs, buffer, size, length) &&
             length <= room)
             return true;
     }

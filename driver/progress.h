@@ -1,5 +1,5 @@
 // The progress line shown on a terminal while a timed phase runs: which phase, the repeats
-// done out of Cycle, the time gone and an estimate of the time left, as much of it as fits one
+// done out of all, the time gone and an estimate of the time left, as much of it as fits one
 // row of the terminal.
 #ifndef DRIVER_PROGRESS_H
 #define DRIVER_PROGRESS_H
@@ -28,7 +28,7 @@ struct ProgressLine {
     std::FILE* input = nullptr;   // where answers are read: not echoed while the line shows
     std::FILE* errors = nullptr;  // where an interruption's summary goes, or none
     const char* phase = "";
-    std::int32_t Cycle = 0;
+    std::int32_t repeats = 0;
     double msPerCall = 0;          // estimated before the loop; 0 when not known
     std::uint32_t delayMs = 1000;  // how long a phase runs before the line shows
     std::uint32_t startTick = 0;   // when the drawing started
@@ -71,7 +71,7 @@ int SummariseInterruption(void* line, char* text, int size);
 // after 4 min 33 s: 3 of 5000 repetitions done, 91.0 s a call", the time a call left out when
 // perCallMs is not positive (no repeat done, or none measurable). Makes only calls a signal
 // handler may make. False, with an empty text, when it does not fit size bytes.
-bool InterruptionText(const char* phase, std::int32_t done, std::int32_t Cycle, double elapsedMs,
+bool InterruptionText(const char* phase, std::int32_t done, std::int32_t repeats, double elapsedMs,
                       double perCallMs, char* buffer, int size);
 
 // Milliseconds one call of transform at N would take, from a call at a smaller size scaled by
@@ -80,19 +80,19 @@ bool InterruptionText(const char* phase, std::int32_t done, std::int32_t Cycle, 
 double EstimateMsPerCall(Transform transform, CostGrowth growth, double* W,
                          const double* LinearArray, std::int32_t N);
 
-// Milliseconds left when done of Cycle repeats are finished after elapsedMs, the last of them
+// Milliseconds left when done of the repeats are finished after elapsedMs, the last of them
 // seen finished at doneMs. Once a repeat has finished, a call takes what the finished ones took
 // on average; before that, msPerCall (0 when unknown: then the result is -1, nothing known),
 // or longer if the first call has run longer already. A call running past its time adds
 // nothing: what is left is then the calls after it, and 0 when it is the last.
-double EstimateLeftMs(std::int32_t done, std::int32_t Cycle, double elapsedMs, double doneMs,
+double EstimateLeftMs(std::int32_t done, std::int32_t repeats, double elapsedMs, double doneMs,
                       double msPerCall);
 
 // The line's text in its fullest form that has at most room characters: "Slow DCT 1200/5000,
 // 12 s, about 38 s left", then without the estimate "Slow DCT 1200/5000, 12 s", then the count
 // alone "Slow DCT 1200/5000". A negative leftMs leaves out the estimate, and 0 says
 // "finishing". False, with an empty text, when not even the count fits room or size bytes.
-bool ProgressText(const char* phase, std::int32_t done, std::int32_t Cycle, double elapsedMs,
+bool ProgressText(const char* phase, std::int32_t done, std::int32_t repeats, double elapsedMs,
                   double leftMs, int room, char* buffer, int size);
 
 // The bytes of one redraw of the row, which holds drawn columns of older text, on a terminal

@@ -15,6 +15,7 @@
 #include "driver/dialogue.h"
 #include "driver/platform/memory.h"
 #include "driver/platform/thread.h"
+#include "one_block.h"
 
 TEST(BlocksFit, PlacesEachBlockInTheSmallestRangeThatHoldsIt)
 {

@@ -4,6 +4,7 @@
 // test's choosing.
 #include "driver/dialogue.h"
 #include "driver/platform/memory.h"
+#include "one_block.h"
 #include "temporary_file.h"
 
 #include <gtest/gtest.h>

@@ -24,10 +24,10 @@ namespace {
 
 constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
-// Where a stream's writes go: its own text, and the screen it shares with other streams.
 // The terminal's width as the progress line last read it.
 int lastColumns = kUnknownColumns;
 
+// Where a stream's writes go: its own text, and the screen it shares with other streams.
 struct Sink {
     std::string text;
     std::string* screen = nullptr;

@@ -5,6 +5,7 @@
 #include "driver/platform/number_text.h"
 #include "driver/platform/terminal.h"
 #include "driver/platform/thread.h"
+#include "one_block.h"
 #include "temporary_file.h"
 
 #include <gtest/gtest.h>

@@ -83,7 +83,7 @@ TEST(EstimateLeftMs, TrustsTheEstimateAsFarAsTheRepeatsSeenAllow)
     const struct {
         const char* name;
         std::int32_t done;
-        std::int32_t Cycle;
+        std::int32_t repeats;
         double elapsedMs;
         double doneMs;  // when the last finished repeat was seen
         double msPerCall;
@@ -104,7 +104,7 @@ TEST(EstimateLeftMs, TrustsTheEstimateAsFarAsTheRepeatsSeenAllow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(EstimateLeftMs(c.done, c.Cycle, c.elapsedMs, c.doneMs, c.msPerCall), c.leftMs,
+        EXPECT_NEAR(EstimateLeftMs(c.done, c.repeats, c.elapsedMs, c.doneMs, c.msPerCall), c.leftMs,
                     1e-9 * (1 + std::abs(c.leftMs)));
     }
 }
@@ -113,7 +113,7 @@ TEST(ProgressText, NamesThePhaseTheRepeatsAndBothTimes)
 {
     const struct {
         std::int32_t done;
-        std::int32_t Cycle;
+        std::int32_t repeats;
         double elapsedMs;
         double leftMs;
         const char* text;
@@ -128,7 +128,7 @@ TEST(ProgressText, NamesThePhaseTheRepeatsAndBothTimes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         char text[128];
-        EXPECT_TRUE(ProgressText("Slow DCT", c.done, c.Cycle, c.elapsedMs, c.leftMs, 1000, text,
+        EXPECT_TRUE(ProgressText("Slow DCT", c.done, c.repeats, c.elapsedMs, c.leftMs, 1000, text,
                                  sizeof text));
         EXPECT_EQ(std::string(text), c.text);
     }
@@ -242,7 +242,7 @@ TEST(SummariseInterruption, TimesACallFromTheRepeatsSeenFinished)
         SCOPED_TRACE(c.told);
         ProgressLine line;
         line.phase = "Slow DCT";
-        line.Cycle = 20;
+        line.repeats = 20;
         line.done.store(10);
         line.seenDone.store(c.seenDone);
         line.seenDoneMs.store(c.seenDoneMs);

@@ -11,11 +11,6 @@ bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count)
     return FactsHoldBlocks(facts, blocks, count);
 }
 
-bool MemoryCanHold(std::uint64_t bytes)
-{
-    return MemoryCanHoldBlocks(&bytes, 1);
-}
-
 // The ranges are copied, as BlocksFit uses them up.
 bool FactsHoldBlocks(const MemoryFacts& facts, const std::uint64_t* blocks, int count)
 {

@@ -13,7 +13,4 @@
 // out of memory. True as far as the system tells nothing.
 bool MemoryCanHoldBlocks(const std::uint64_t* blocks, int count);
 
-// The same for a single block of this many bytes.
-bool MemoryCanHold(std::uint64_t bytes);
-
 #endif
