@@ -2,23 +2,15 @@
 // reference, on uniform random input in [-0.5, 0.5) with a fixed seed (benchFFT's measure).
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "bench/accuracy_reference.h"
 #include "bench/dct_inputs.h"
-#include "bench/kept_table_dct.h"
+#include "bench/scaling_methods.h"
 #include "bench/scaling_rows.h"
-#include "dct/dct.h"
-#ifdef DCT_HAVE_OPENCV
-#include "bench/opencv_dct.h"
-#endif
-#ifdef DCT_HAVE_POCKETFFT
-#include "bench/pocketfft_dct.h"
-#endif
 
 namespace {
-
-enum class Method { Slow, Fast, KeptTable, Fftw, Opencv, Pocketfft };
 
 // The input and its reference, made once per length.
 struct Case {
@@ -39,47 +31,15 @@ const Case& CaseFor(std::int32_t N)
     return c;
 }
 
-bool Transform(Method method, double* values, std::int32_t N)
-{
-    switch (method) {
-    case Method::Slow: SlowDCT(values, N); return true;
-    case Method::Fast: FastDCT(values, N); return true;
-    case Method::KeptTable: {
-        KeptTable kept;
-        if (!MakeKeptTable(N, &kept))
-            return false;
-        KeptTableDCT(kept, values);
-        ReleaseKeptTable(&kept);
-        return true;
-    }
-    case Method::Fftw: return RunFftwAt(N, values);
-    case Method::Opencv:
-#ifdef DCT_HAVE_OPENCV
-        OpencvDCT(values, N);
-        return true;
-#else
-        return false;
-#endif
-    case Method::Pocketfft:
-#ifdef DCT_HAVE_POCKETFFT
-        PocketfftDCT(values, N);
-        return true;
-#else
-        return false;
-#endif
-    }
-    return false;
-}
-
 // One transform per row; the time shown is not a measurement, the error counter is the row.
-void MeasureError(benchmark::State& state, Method method)
+void MeasureError(benchmark::State& state, const ScalingMethod* method)
 {
     const auto N = static_cast<std::int32_t>(state.range(0));
     const Case& c = CaseFor(N);
     std::vector<double> X = c.input;
     bool done = false;
     for (auto _ : state)
-        done = Transform(method, X.data(), N);
+        done = RunScalingMethod(*method, X.data(), N);
     if (!done) {
         state.SkipWithError("method unavailable at this length");
         return;
@@ -96,17 +56,13 @@ void Sizes(benchmark::internal::Benchmark* row, std::int32_t largest)
 
 void RegisterAccuracyRows()
 {
-    using benchmark::RegisterBenchmark;
-    Sizes(RegisterBenchmark("Accuracy/SlowDCT", MeasureError, Method::Slow), kLargestDirect);
-    Sizes(RegisterBenchmark("Accuracy/FastDCT", MeasureError, Method::Fast), kLargestFast);
-    Sizes(RegisterBenchmark("Accuracy/KeptTable", MeasureError, Method::KeptTable), kLargestFast);
-    if (HaveFftw())
-        Sizes(RegisterBenchmark("Accuracy/FFTW_REDFT10", MeasureError, Method::Fftw), kLargestFast);
-#ifdef DCT_HAVE_OPENCV
-    Sizes(RegisterBenchmark("Accuracy/OpenCV_dct", MeasureError, Method::Opencv), kLargestFast);
-#endif
-#ifdef DCT_HAVE_POCKETFFT
-    Sizes(RegisterBenchmark("Accuracy/pocketfft_dct", MeasureError, Method::Pocketfft),
-          kLargestFast);
-#endif
+    std::size_t count = 0;
+    const ScalingMethod* methods = ScalingMethods(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (methods[i].accuracy) {
+            const std::string name = std::string("Accuracy/") + methods[i].name;
+            Sizes(benchmark::RegisterBenchmark(name.c_str(), MeasureError, &methods[i]),
+                  methods[i].largest);
+        }
+    }
 }

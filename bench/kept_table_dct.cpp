@@ -38,6 +38,8 @@ inline void StraightLee<1>(double*, const double*)
 {
 }
 
+// A copy on purpose: the same butterflies as SixteensBody (dct/fast_dct_kernels.cpp), but on
+// four blocks, where that kernel takes eight and N = 64 leaves four.
 // Four blocks side by side: x[j][b] is element j of block b, so every butterfly of a pass is
 // one operation on four lanes, which the compiler runs in vector registers.
 constexpr int kFour = 4;

@@ -1,5 +1,7 @@
 // FastDCT as first written, scalar and in the plain operation order: the yardstick the
 // benchmark measures the shipped FastDCT against. Never used by the console program.
+// A copy on purpose: FastDCT's operations (dct/fast_dct.cpp), but scalar and one pass at a
+// time, so that the two can be compared bit for bit.
 //
 // Lee's fast DCT-II, its recursion unrolled into two iterative stages.
 //
@@ -25,7 +27,8 @@ bool IsPowerOfTwoLength(std::int32_t N)
     return N > 0 && (N & (N - 1)) == 0;
 }
 
-// table[i] = 1 / (2 cos((2i+1) pi / (2L))) for i < L/2.
+// table[i] = 1 / (2 cos((2i+1) pi / (2L))) for i < L/2: FillTable of dct/fast_dct.cpp,
+// copied so that the yardstick uses no part of dct's library.
 void FillTable(double* table, std::int32_t L)
 {
     const double e = kHalfPi / L;
@@ -101,7 +104,8 @@ void PlainFastDCT(double* values, std::int32_t N)
     Recombine(src, dst, N);
     for (std::int32_t k = 0; k < N; ++k)
         values[k] = src[k];
-    // Only the DC term is scaled, by a division (a reciprocal would round differently).
+    // Only the DC term is scaled, by a division as FastDCT scales it: 1 / N is exact for a
+    // power of two, so a multiplication by it would give the same bits.
     values[0] = values[0] / static_cast<double>(N);
     delete[] table;
     delete[] scratch;

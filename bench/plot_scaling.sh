@@ -38,8 +38,10 @@ awk -F, -v out="$data" '
 # Rows may come in any order (--benchmark_enable_random_interleaving): sort each by N.
 for file in "$data"/*; do sort -g -o "$file" "$file"; done
 
-# One colour and one point shape per method, the same in both panels; the kept-table variant
-# comes last, so its points lie on top of the others.
+# One colour and one point shape per method, the same in both panels: the one place a method
+# has its style. The methods come from the CSV: a row with no style here that is not one of
+# FastDCT's, FFTW's or the kept table's parts is drawn in gnuplot's next colour, before the
+# kept-table variant, which comes last so that its points lie on top of the others.
 declare -A style=(
   [SlowDCT]="lc rgb '#8c564b' pt 4"
   [PlainFastDCT]="lc rgb '#17becf' pt 6 dt 2"
@@ -49,7 +51,18 @@ declare -A style=(
   [FFTW_REDFT10]="lc rgb '#2ca02c' pt 5 lw 2"
   [KeptTable]="lc rgb '#d62728' pt 9"
 )
-order=(SlowDCT PlainFastDCT FastDCT pocketfft_dct OpenCV_dct FFTW_REDFT10 KeptTable)
+order=(SlowDCT PlainFastDCT FastDCT pocketfft_dct OpenCV_dct FFTW_REDFT10)
+declare -A part=([FFTW_Planning]=1 [KeptTable_Setup]=1 [FastDCT_TableAlone]=1
+  [FastDCT_StagesAlone]=1 [FastDCT_ScratchAlone]=1)
+for file in "$data"/*; do
+  method=${file##*/speed_}
+  method=${method##*/error_}
+  if [ -z "${style[$method]+set}" ] && [ -z "${part[$method]+set}" ]; then
+    order+=("$method")
+    style[$method]=""
+  fi
+done
+order+=(KeptTable)
 speeds=()
 errors=()
 for method in "${order[@]}"; do

@@ -22,6 +22,21 @@ case $part in
 esac
 [ -r "$csv" ] || { echo "cannot read $csv" >&2; exit 1; }
 awk -F, -v which="$part" -v csv="$csv" '
+  # The one place a method has its words: its µs column, its ratio column over FFTW, its error
+  # column, in the order of the tables. The methods come from the CSV: a row that is neither
+  # named here nor one of the parts of a method below gets its own name, its columns after these.
+  function words(m, us_title, ratio_title, err_title) {
+    methods[++nmethods] = m; us_word[m] = us_title; ratio_word[m] = ratio_title; err_word[m] = err_title
+  }
+  BEGIN {
+    words("SlowDCT", "SlowDCT", "", "Slow"); words("FastDCT", "FastDCT", "Fast", "Fast")
+    words("PlainFastDCT", "plain", "", ""); words("KeptTable", "kept-table", "kept", "kept")
+    words("FFTW_REDFT10", "FFTW", "", "FFTW"); words("OpenCV_dct", "OpenCV", "OpenCV", "OpenCV")
+    words("pocketfft_dct", "pocketfft", "pocketfft", "pocketfft")
+    split("FFTW_Planning KeptTable_Setup FastDCT_TableAlone FastDCT_StagesAlone FastDCT_ScratchAlone", p, " ")
+    for (i in p) part_row[p[i]] = 1
+  }
+  function method_of(m) { if (!(m in us_word) && !(m in part_row)) { words(m, m, m, ""); unnamed[m] = 1 } }
   # The context dct_scaling writes above the rows: the date first, then "key: value" lines.
   !header && !date && /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T/ { date = substr($0, 1, 10); next }
   !header && /^Run on \([0-9]+ X [0-9.]+ MHz CPU s?\)/ {
@@ -46,6 +61,8 @@ awk -F, -v which="$part" -v csv="$csv" '
     if (N !~ /^[0-9]+$/) next  # a row of no length (the empty loop) is in no table
     lengths[N] = 1
     if (N + 0 > longest) longest = N + 0
+    if (part[1] == "Accuracy") { method_of(part[2]); if (part[2] in unnamed) err_word[part[2]] = part[2] }
+    else method_of(part[1])
     if (part[1] == "Accuracy") error[part[2], N] = $column["rel_l2_error"]
     else time[part[1], N] = $column["ns_per_call"] / 1000
   }
@@ -140,34 +157,55 @@ awk -F, -v which="$part" -v csv="$csv" '
       context["compiler"] " " context["build_type"] ", commit `" context["source_commit"] "`, " \
       date " ([docs/scaling.csv](docs/scaling.csv))."
   }
-  function timing(N, marked) {
-    print "| N | SlowDCT µs | FastDCT µs | plain µs | Fast/plain | table µs | stages µs | scratch µs | kept-table µs | FFTW µs | OpenCV µs | pocketfft µs | kept/FFTW | Fast/FFTW | OpenCV/FFTW | pocketfft/FFTW |"
-    print "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  # A table of one line per N: its columns, kind ("u" a time, "r" a ratio of two, "e" an
+  # error), rows and titles, in col_*[1..ncols].
+  function col(kind, a, b, title) { col_kind[++ncols] = kind; col_a[ncols] = a; col_b[ncols] = b; col_title[ncols] = title }
+  function cell(i, N) {
+    if (col_kind[i] == "u") return us(col_a[i], N)
+    if (col_kind[i] == "r") return ratio(col_a[i], col_b[i], N)
+    return err(col_a[i], N)
+  }
+  function table(mark,   i, N, line, rule) {
+    line = "| N"; rule = "|---:"
+    for (i = 1; i <= ncols; i++) { line = line " | " col_title[i]; rule = rule "|---:" }
+    print line " |"; print rule "|"
     for (N = 2; N <= 1048576; N *= 2) {
       if (!row(N)) continue
-      if (slow_fftw(N)) marked = 1
-      printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
-        (slow_fftw(N) ? N " †" : N),
-        us("SlowDCT", N), us("FastDCT", N), us("PlainFastDCT", N), ratio("FastDCT", "PlainFastDCT", N),
-        us("FastDCT_TableAlone", N), us("FastDCT_StagesAlone", N), us("FastDCT_ScratchAlone", N),
-        us("KeptTable", N), us("FFTW_REDFT10", N), us("OpenCV_dct", N), us("pocketfft_dct", N),
-        ratio("KeptTable", "FFTW_REDFT10", N), ratio("FastDCT", "FFTW_REDFT10", N),
-        ratio("OpenCV_dct", "FFTW_REDFT10", N), ratio("pocketfft_dct", "FFTW_REDFT10", N)
+      line = "| " (mark && slow_fftw(N) ? N " †" : N)
+      for (i = 1; i <= ncols; i++) line = line " | " cell(i, N)
+      print line " |"
     }
+  }
+  # FastDCT against its plain version and its parts first, then every other method; the
+  # ratios over FFTW the kept table'"'"'s and FastDCT'"'"'s first, as the report reads them.
+  function timing(N, marked, i, m) {
+    ncols = 0
+    col("u", "SlowDCT", "", us_word["SlowDCT"] " µs"); col("u", "FastDCT", "", us_word["FastDCT"] " µs")
+    col("u", "PlainFastDCT", "", us_word["PlainFastDCT"] " µs"); col("r", "FastDCT", "PlainFastDCT", "Fast/plain")
+    col("u", "FastDCT_TableAlone", "", "table µs"); col("u", "FastDCT_StagesAlone", "", "stages µs")
+    col("u", "FastDCT_ScratchAlone", "", "scratch µs")
+    for (i = 1; i <= nmethods; i++) {
+      m = methods[i]
+      if (m != "SlowDCT" && m != "FastDCT" && m != "PlainFastDCT") col("u", m, "", us_word[m] " µs")
+    }
+    col("r", "KeptTable", "FFTW_REDFT10", ratio_word["KeptTable"] "/FFTW")
+    col("r", "FastDCT", "FFTW_REDFT10", ratio_word["FastDCT"] "/FFTW")
+    for (i = 1; i <= nmethods; i++) {
+      m = methods[i]
+      if (ratio_word[m] != "" && m != "KeptTable" && m != "FastDCT") col("r", m, "FFTW_REDFT10", ratio_word[m] "/FFTW")
+    }
+    table(1)
+    for (N = 2; N <= 1048576; N *= 2) if (row(N) && slow_fftw(N)) marked = 1
     if (marked) {
       print ""
       print "† FFTW is slower here than at N = 8: it has a hard-coded REDFT10 codelet for 8 and none for"
       print "2 or 4, which take its general path. That is FFTW'"'"'s behaviour, not a fault of the measurement."
     }
   }
-  function errors(N) {
-    print "| N | err Slow | err Fast | err kept | err FFTW | err OpenCV | err pocketfft |"
-    print "|---:|---:|---:|---:|---:|---:|---:|"
-    for (N = 2; N <= 1048576; N *= 2) {
-      if (!row(N)) continue
-      printf "| %d | %s | %s | %s | %s | %s | %s |\n", N, err("SlowDCT", N), err("FastDCT", N),
-        err("KeptTable", N), err("FFTW_REDFT10", N), err("OpenCV_dct", N), err("pocketfft_dct", N)
-    }
+  function errors(   i) {
+    ncols = 0
+    for (i = 1; i <= nmethods; i++) if (err_word[methods[i]] != "") col("e", methods[i], "", "err " err_word[methods[i]])
+    table(0)
   }
   function once(N) {
     print "| N | FFTW planning µs | in FFTW calls | kept-table setup µs | in kept-table calls |"
@@ -260,10 +298,11 @@ awk -F, -v which="$part" -v csv="$csv" '
   }
   # Whether the kept-table variant is faster than every other transform at every length.
   function kept_fastest(   N, i, m) {
-    split("SlowDCT FastDCT PlainFastDCT FFTW_REDFT10 OpenCV_dct pocketfft_dct", m, " ")
     for (N = 2; N <= longest; N *= 2)
-      for (i = 1; i in m; i++)
-        if (has("t", "KeptTable", m[i], N) && time["KeptTable", N] >= time[m[i], N]) return 0
+      for (i = 1; i <= nmethods; i++) {
+        m = methods[i]
+        if (m != "KeptTable" && has("t", "KeptTable", m, N) && time["KeptTable", N] >= time[m, N]) return 0
+      }
     return 1
   }
   # The longest length the direct sum is measured at.

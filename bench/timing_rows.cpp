@@ -8,18 +8,11 @@
 
 #include "bench/dct_inputs.h"
 #include "bench/kept_table_dct.h"
-#include "bench/plain_fast_dct.h"
+#include "bench/scaling_methods.h"
 #include "bench/scaling_rows.h"
-#include "dct/dct.h"
 #include "dct/fast_dct_internals.h"
 #ifdef DCT_HAVE_FFTW
 #include "bench/fftw_dct.h"
-#endif
-#ifdef DCT_HAVE_OPENCV
-#include "bench/opencv_dct.h"
-#endif
-#ifdef DCT_HAVE_POCKETFFT
-#include "bench/pocketfft_dct.h"
 #endif
 
 namespace {
@@ -28,57 +21,39 @@ namespace {
 // 2^16, so a run with repetitions stays within minutes.
 constexpr std::int32_t kLargestPlanning = 1 << 16;
 
-void TimeTransform(benchmark::State& state, Transform transform)
+// The timed loop of every row that transforms: the copy of the input, then the call, as the
+// console times one repetition.
+template <typename Call>
+void TimeCalls(benchmark::State& state, std::int32_t N, Call call)
 {
-    const auto N = static_cast<std::int32_t>(state.range(0));
-    std::vector<double> LinearArray = Ramp(N);
-    std::vector<double> work(LinearArray.size());
+    const std::vector<double> input = Ramp(N);
+    std::vector<double> work(input.size());
     for (auto _ : state) {
-        std::copy(LinearArray.begin(), LinearArray.end(), work.begin());
-        transform(work.data(), N);
+        std::copy(input.begin(), input.end(), work.begin());
+        call(work.data());
         benchmark::DoNotOptimize(work.data());
         benchmark::ClobberMemory();
     }
 }
 
-void TimeKeptTable(benchmark::State& state)
+// A method's row. What it keeps (FFTW's plan, the kept table) is made before the clock starts
+// and held, as its caller holds it.
+void TimeMethod(benchmark::State& state, const ScalingMethod* method)
 {
     const auto N = static_cast<std::int32_t>(state.range(0));
-    KeptTable kept;
-    if (!MakeKeptTable(N, &kept)) {
-        state.SkipWithError("not enough memory");
+    if (method->kept == nullptr) {
+        TimeCalls(state, N, [&](double* values) { method->transform(values, N); });
         return;
     }
-    std::vector<double> LinearArray = Ramp(N);
-    std::vector<double> work(LinearArray.size());
-    for (auto _ : state) {
-        std::copy(LinearArray.begin(), LinearArray.end(), work.begin());
-        KeptTableDCT(kept, work.data());
-        benchmark::DoNotOptimize(work.data());
-        benchmark::ClobberMemory();
-    }
-    ReleaseKeptTable(&kept);
-}
-
-// The plan is made before the clock starts and held, as a caller of FFTW holds it.
-void TimeFftw(benchmark::State& state)
-{
-    const auto N = static_cast<std::int32_t>(state.range(0));
-    const FftwDCT* plan = FftwPlanAt(N);
-    if (plan == nullptr) {
-        state.SkipWithError("FFTW cannot plan this length");
+    const KeptCalls& calls = *method->kept;
+    const void* kept = calls.keep(N);
+    if (kept == nullptr) {
+        state.SkipWithError(calls.whyNotKept);
         return;
     }
-#ifdef DCT_HAVE_FFTW
-    std::vector<double> LinearArray = Ramp(N);
-    std::vector<double> work(LinearArray.size());
-    for (auto _ : state) {
-        std::copy(LinearArray.begin(), LinearArray.end(), work.begin());
-        RunFftwDCT(*plan, work.data());
-        benchmark::DoNotOptimize(work.data());
-        benchmark::ClobberMemory();
-    }
-#endif
+    TimeCalls(state, N, [&](double* values) { calls.run(kept, values); });
+    if (calls.release != nullptr)
+        calls.release(kept);
 }
 
 // What FFTW pays once per length before its first call: planning with FFTW_MEASURE, which
@@ -136,18 +111,12 @@ void TimeStagesAlone(benchmark::State& state)
 {
     const auto N = static_cast<std::int32_t>(state.range(0));
     std::vector<double> tables(static_cast<std::size_t>(N - 1));
-    for (std::int32_t L = N; L > 1; L /= 2)
-        FillTable(tables.data() + (N - L), L);
+    FillLowerTables(tables.data(), N);
     std::vector<double> scratch(2 * static_cast<std::size_t>(N));
-    std::vector<double> LinearArray = Ramp(N);
-    std::vector<double> work(LinearArray.size());
-    for (auto _ : state) {
-        std::copy(LinearArray.begin(), LinearArray.end(), work.begin());
-        LeeStages(work.data(), scratch.data(), tables.data(), N);
-        work[0] = work[0] / static_cast<double>(N);
-        benchmark::DoNotOptimize(work.data());
-        benchmark::ClobberMemory();
-    }
+    TimeCalls(state, N, [&](double* values) {
+        LeeStages(values, scratch.data(), tables.data(), N);
+        values[0] = values[0] / static_cast<double>(N);
+    });
 }
 
 // FastDCT's memory alone: the scratch and the table acquired and released, nothing touched.
@@ -186,18 +155,17 @@ void RegisterTimingRows()
 {
     // FFTW first: the other rows' ratios wait for its row at their N, so with the rows in
     // registration order every ratio can be printed as soon as its row has run.
-    if (HaveFftw())
-        Sizes(benchmark::RegisterBenchmark(kFftwRowName, TimeFftw), kLargestFast);
-    Sizes(benchmark::RegisterBenchmark("SlowDCT", TimeTransform, SlowDCT), kLargestDirect);
-    Sizes(benchmark::RegisterBenchmark("FastDCT", TimeTransform, FastDCT), kLargestFast);
-    Sizes(benchmark::RegisterBenchmark("PlainFastDCT", TimeTransform, PlainFastDCT), kLargestFast);
-    Sizes(benchmark::RegisterBenchmark("KeptTable", TimeKeptTable), kLargestFast);
-#ifdef DCT_HAVE_OPENCV
-    Sizes(benchmark::RegisterBenchmark("OpenCV_dct", TimeTransform, OpencvDCT), kLargestFast);
-#endif
-#ifdef DCT_HAVE_POCKETFFT
-    Sizes(benchmark::RegisterBenchmark("pocketfft_dct", TimeTransform, PocketfftDCT), kLargestFast);
-#endif
+    std::size_t count = 0;
+    const ScalingMethod* methods = ScalingMethods(&count);
+    const ScalingMethod* reference = ScalingMethodNamed(kFftwRowName);
+    if (reference != nullptr)
+        Sizes(benchmark::RegisterBenchmark(reference->name, TimeMethod, reference),
+              reference->largest);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (methods[i].timing && &methods[i] != reference)
+            Sizes(benchmark::RegisterBenchmark(methods[i].name, TimeMethod, &methods[i]),
+                  methods[i].largest);
+    }
     if (HaveFftw())
         Sizes(benchmark::RegisterBenchmark("FFTW_Planning", TimeFftwPlanning), kLargestPlanning);
     Sizes(benchmark::RegisterBenchmark("KeptTable_Setup", TimeKeptTableSetup), kLargestFast);

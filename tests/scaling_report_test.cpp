@@ -14,15 +14,8 @@
 
 #include "bench/accuracy_reference.h"
 #include "bench/dct_inputs.h"
-#include "bench/kept_table_dct.h"
+#include "bench/scaling_methods.h"
 #include "bench/scaling_rows.h"
-#include "dct/dct.h"
-#ifdef DCT_HAVE_OPENCV
-#include "bench/opencv_dct.h"
-#endif
-#ifdef DCT_HAVE_POCKETFFT
-#include "bench/pocketfft_dct.h"
-#endif
 
 namespace {
 
@@ -312,41 +305,16 @@ TEST(RelativeL2Error, IsTheDifferencesNormOverTheReferencesNorm)
     }
 }
 
-// The method an accuracy row names, as this test calls it, on values[0..N-1] in place; false
-// for a row this test does not know, or a method that cannot run at N.
+// The method an accuracy row names, from the table of methods, on values[0..N-1] in place;
+// false for a row the table does not know, or a method that cannot run at N.
 bool RunNamedMethod(const std::string& row, double* values, std::int32_t N)
 {
-    if (row == "Accuracy/SlowDCT") {
-        SlowDCT(values, N);
-        return true;
-    }
-    if (row == "Accuracy/FastDCT") {
-        FastDCT(values, N);
-        return true;
-    }
-    if (row == "Accuracy/KeptTable") {
-        KeptTable kept;
-        if (!MakeKeptTable(N, &kept))
-            return false;
-        KeptTableDCT(kept, values);
-        ReleaseKeptTable(&kept);
-        return true;
-    }
-    if (row == "Accuracy/FFTW_REDFT10")
-        return RunFftwAt(N, values);  // the plan the row uses, so its bits are the row's
-#ifdef DCT_HAVE_OPENCV
-    if (row == "Accuracy/OpenCV_dct") {
-        OpencvDCT(values, N);
-        return true;
-    }
-#endif
-#ifdef DCT_HAVE_POCKETFFT
-    if (row == "Accuracy/pocketfft_dct") {
-        PocketfftDCT(values, N);
-        return true;
-    }
-#endif
-    return false;
+    const std::string prefix = "Accuracy/";
+    if (row.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const ScalingMethod* method = ScalingMethodNamed(row.c_str() + prefix.size());
+    // FFTW's through the plan the row uses, so its bits are the row's.
+    return method != nullptr && RunScalingMethod(*method, values, N);
 }
 
 // The fault this guards against: a row calling another method than the one it names, so that
@@ -359,6 +327,7 @@ TEST(AccuracyRows, EachMeasuresTheMethodItNames)
     Collector collected;
     benchmark::RunSpecifiedBenchmarks(&collected, "^Accuracy/.*/(64|1024|4096)/");
     std::map<std::string, int> lengthsSeen;
+    std::map<std::string, std::map<double, std::string>> errorsAt;
     for (const std::vector<BenchRun>& group : collected.groups) {
         for (const BenchRun& run : group) {
             const std::string& row = run.run_name.function_name;
@@ -370,6 +339,11 @@ TEST(AccuracyRows, EachMeasuresTheMethodItNames)
             LongDoubleLeeDCT(X.data(), N, reference.data());
             ASSERT_TRUE(RunNamedMethod(row, X.data(), N)) << "a row this test does not know";
             EXPECT_EQ(Counter(run, "rel_l2_error"), RelativeL2Error(X.data(), reference.data(), N));
+            // The rows and this test both take the method from its entry: an entry calling
+            // another entry's function shows as two rows of one error.
+            const auto [other, unseen] =
+                errorsAt[run.run_name.args].emplace(Counter(run, "rel_l2_error"), row);
+            EXPECT_TRUE(unseen) << "the same error as " << other->second;
             ++lengthsSeen[row];
         }
     }
@@ -381,4 +355,12 @@ TEST(AccuracyRows, EachMeasuresTheMethodItNames)
     EXPECT_EQ(lengthsSeen.count("Accuracy/FFTW_REDFT10"), HaveFftw() ? 1u : 0u);
     for (const auto& [row, lengths] : lengthsSeen)
         EXPECT_EQ(lengths, 3) << row;
+    std::size_t count = 0;
+    const ScalingMethod* methods = ScalingMethods(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (methods[i].accuracy) {
+            EXPECT_EQ(lengthsSeen.count(std::string("Accuracy/") + methods[i].name), 1u)
+                << methods[i].name;
+        }
+    }
 }
