@@ -1,8 +1,6 @@
 // The real program inside a memory cgroup of 1 GiB: arrays the machine could hold but the
 // cgroup cannot are refused before they are touched, where the kernel would otherwise kill the
 // process part way through the ramp. Needs root and a writable memory cgroup hierarchy.
-#include "temporary_file.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,18 +8,17 @@
 #if defined(__linux__)
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "byte_sizes.h"
 #include "driver/platform/memory_internals.h"
+#include "run_program.h"
 
 namespace {
 
@@ -117,49 +114,26 @@ struct CgroupRun {
     bool started = true;
 };
 
+// In the child: joins the cgroup whose cgroup.procs file is procs.
+bool JoinCgroup(void* procs)
+{
+    return WriteFile(*static_cast<const std::string*>(procs), std::to_string(getpid()));
+}
+
 // Runs the program with answers as input after the child joins the cgroup in dir.
 CgroupRun RunInside(const std::string& dir, const std::string& answers)
 {
+    std::string procs = dir + "/cgroup.procs";
+    ProgramOptions options;
+    options.outputLimit = kMaxOutput;
+    options.childSetup = JoinCgroup;
+    options.childSetupArgument = &procs;
+    const ProgramRun program = RunProgram(DCT_BENCHMARK_PATH, answers, options);
     CgroupRun run;
-    std::FILE* input = TemporaryStream();
-    int out[2];
-    if (input == nullptr || pipe(out) != 0)
-        return run;
-    if (std::fputs(answers.c_str(), input) == EOF || std::fflush(input) != 0) {
-        std::fclose(input);
-        close(out[0]);
-        close(out[1]);
-        return run;
-    }
-    std::rewind(input);
-    const std::string procs = dir + "/cgroup.procs";
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(fileno(input), STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        if (!WriteFile(procs, std::to_string(getpid())))
-            _exit(126);
-        execl(DCT_BENCHMARK_PATH, DCT_BENCHMARK_PATH, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::fclose(input);
-    char chunk[4096];
-    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) {
-        run.output.append(chunk, static_cast<std::size_t>(n));
-        if (run.output.size() > kMaxOutput && child > 0) {
-            kill(child, SIGKILL);
-            run.stopped = true;
-            break;
-        }
-    }
-    close(out[0]);
-    int wstatus = 0;
-    if (child > 0 && waitpid(child, &wstatus, 0) == child && WIFEXITED(wstatus))
-        run.status = WEXITSTATUS(wstatus);
-    run.joined = run.status != 126;
+    run.output = program.output;
+    run.status = program.status;
+    run.stopped = program.stopped;
+    run.joined = run.status != kChildSetupFailed;
     run.started = run.status != 127;
     return run;
 }

@@ -48,7 +48,8 @@ void UnsetVariable(const char* name)
 
 // Whether a process here is held to an address-space limit it is given. qemu-user accepts the
 // limit and ignores it: every run would then complete, and the page-by-page search would run
-// for minutes. A child under a limit of 256 MiB asks for a mapping of 1 GiB.
+// for minutes. A child under a limit of 256 MiB asks for a mapping of 1 GiB: a fork of this
+// process, no program to run, so not through RunProgram.
 bool AddressSpaceLimitHolds()
 {
     const pid_t child = fork();

@@ -5,25 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "address_sanitizer.h"
 #include "run_program.h"
-#include "temporary_file.h"
 
 namespace {
 
@@ -47,61 +38,26 @@ void MakeUnreadable(const std::string& root)
         fs::create_directories(root + path);
 }
 
-// A child process's fault before it could run the program.
-constexpr int kNoNamespace = 125;
-
-struct NamespaceRun {
-    int status = -1;
-    std::string output;
-};
-
-// The program, with input, in a mount namespace of its own whose /proc and /sys are empty
-// file systems holding only unreadable entries, limited to addressSpace bytes when nonzero.
-NamespaceRun RunWithNothingReadable(const std::string& input, rlim_t addressSpace)
+// In the child: a mount namespace of its own whose /proc and /sys are empty file systems
+// holding only unreadable entries.
+bool IsolateFromTheFilesRead(void*)
 {
-    NamespaceRun run;
-    int outPipe[2];
-    std::FILE* in = TemporaryStream();
-    if (in == nullptr || pipe(outPipe) != 0)
-        return run;
-    std::fputs(input.c_str(), in);
-    std::fflush(in);
-    std::rewind(in);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(outPipe[0]);
-        const bool isolated = unshare(CLONE_NEWNS) == 0 &&
-                              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                              mount("none", "/proc", "tmpfs", 0, "mode=755") == 0 &&
-                              mount("none", "/sys", "tmpfs", 0, "mode=755") == 0;
-        if (!isolated)
-            _exit(kNoNamespace);
+    const bool isolated = unshare(CLONE_NEWNS) == 0 &&
+                          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                          mount("none", "/proc", "tmpfs", 0, "mode=755") == 0 &&
+                          mount("none", "/sys", "tmpfs", 0, "mode=755") == 0;
+    if (isolated)
         MakeUnreadable("");
-        if (addressSpace != 0) {
-            const rlimit limit{addressSpace, addressSpace};
-            if (setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(kNoNamespace);
-        }
-        if (dup2(fileno(in), STDIN_FILENO) < 0 || dup2(outPipe[1], STDOUT_FILENO) < 0)
-            _exit(kNoNamespace);
-        execl(DCT_BENCHMARK_PATH, DCT_BENCHMARK_PATH, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(outPipe[1]);
-    char chunk[65536];
-    for (ssize_t n; (n = read(outPipe[0], chunk, sizeof chunk)) != 0;) {
-        if (n > 0)
-            run.output.append(chunk, static_cast<std::size_t>(n));
-        else if (errno != EINTR)
-            break;
-    }
-    close(outPipe[0]);
-    std::fclose(in);
-    int wstatus = 0;
-    while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    return run;
+    return isolated;
+}
+
+// The program, with input, with nothing readable, limited to addressSpace bytes when nonzero.
+ProgramRun RunWithNothingReadable(const std::string& input, unsigned long long addressSpace)
+{
+    ProgramOptions options;
+    options.addressSpaceBytes = addressSpace;
+    options.childSetup = IsolateFromTheFilesRead;
+    return RunProgram(DCT_BENCHMARK_PATH, input, options);
 }
 
 }  // namespace
@@ -133,14 +89,14 @@ TEST(MemoryCanHold, LeavesTheArraysToTheAllocationWhenNothingCanBeRead)
     const std::string small = "8\n1\n\n\n\n";
     const ProgramRun plain = RunProgram(DCT_BENCHMARK_PATH, small);
     ASSERT_EQ(plain.status, 0);
-    const NamespaceRun granted = RunWithNothingReadable(small, 0);
-    if (granted.status == kNoNamespace)
+    const ProgramRun granted = RunWithNothingReadable(small, 0);
+    if (granted.status == kChildSetupFailed)
         GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
     EXPECT_EQ(granted.status, 0);
     EXPECT_EQ(MaskTimes(granted.output), MaskTimes(plain.output));
 
     // 2^27 doubles are 1 GiB an array, three of them past a limit of 1 GiB.
-    const NamespaceRun refused = RunWithNothingReadable("134217728\n1\n\n\n\n", rlim_t{1} << 30);
+    const ProgramRun refused = RunWithNothingReadable("134217728\n1\n\n\n\n", 1ull << 30);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.output,
               "Length of Array:\nNumber of repeats (from 5000 to 500000):\n\n"

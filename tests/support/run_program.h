@@ -2,15 +2,23 @@
 #ifndef TESTS_SUPPORT_RUN_PROGRAM_H
 #define TESTS_SUPPORT_RUN_PROGRAM_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 struct ProgramRun {
-    std::string output;  // everything written to standard output (when collected)
-    std::string errors;  // everything written to standard error
-    int status = -1;     // exit status, or -1 when the child did not exit normally
-    int signal = 0;      // the signal that ended it, if one did
+    std::string output;    // everything written to standard output (when collected)
+    std::string errors;    // everything written to standard error
+    int status = -1;       // exit status, or -1 when the child did not exit normally
+    int signal = 0;        // the signal that ended it, if one did
+    bool stopped = false;  // killed by the runner once its output passed outputLimit
 };
+
+#if !defined(_WIN32)
+// The status of a child whose setup (ProgramOptions::childSetup) failed, its reason on standard
+// error, as a shell reports a command found but not runnable.
+constexpr int kChildSetupFailed = 126;
+#endif
 
 struct ProgramOptions {
     unsigned long long addressSpaceBytes = 0;  // RLIMIT_AS when nonzero (POSIX); on Windows
@@ -23,6 +31,15 @@ struct ProgramOptions {
     bool stdoutReaderGone = false;       // stdout is a pipe whose read end is already closed
     std::vector<std::string> arguments;  // after the program's path (on Windows none may hold
                                          // a quote)
+    std::size_t outputLimit = 0;  // when nonzero, the child is killed once more standard output
+                                  // than this has come (POSIX)
+#if !defined(_WIN32)
+    // What a test sets in the child before the program starts (a cgroup, a namespace, a
+    // session): run after fork with the standard streams in place, before the address-space
+    // limit and the exec. False ends the child with kChildSetupFailed and errno's reason.
+    bool (*childSetup)(void* argument) = nullptr;
+    void* childSetupArgument = nullptr;
+#endif
 };
 
 // Feeds input to the program's standard input and closes it, and collects its standard output

@@ -26,14 +26,14 @@ const char kEmulator[] = "";
 #endif
 
 // A child that fails before exec reports it on its standard error and exits with 127, as a
-// shell does for a command it cannot run.
-[[noreturn]] void ChildFails(const char* what)
+// shell does for a command it cannot run (or with the status given).
+[[noreturn]] void ChildFails(const char* what, int status = 127)
 {
     const char* reason = std::strerror(errno);
     const std::string line = std::string("RunProgram: ") + what + ": " + reason + "\n";
     const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
     (void)ignored;
-    _exit(127);
+    _exit(status);
 }
 
 // Moves fd onto target in the child; a closed target stays closed when fd is -1.
@@ -53,8 +53,9 @@ void CloseIfOpen(int& fd)
     fd = -1;
 }
 
-// Reads both pipes as data comes, so a child filling one while the other is read never blocks.
-void Drain(int outFd, int errFd, ProgramRun& run)
+// Reads both pipes as data comes, so a child filling one while the other is read never blocks;
+// kills the child once its output passes a nonzero limit.
+void Drain(int outFd, int errFd, pid_t child, std::size_t outputLimit, ProgramRun& run)
 {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* texts[2] = {&run.output, &run.errors};
@@ -72,6 +73,10 @@ void Drain(int outFd, int errFd, ProgramRun& run)
             const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
             if (n > 0) {
                 texts[i]->append(chunk, static_cast<std::size_t>(n));
+                if (i == 0 && outputLimit != 0 && run.output.size() > outputLimit && !run.stopped) {
+                    kill(child, SIGKILL);
+                    run.stopped = true;
+                }
             } else if (n == 0 || errno != EINTR) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
@@ -177,6 +182,8 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
         else
             Place(outFd, STDOUT_FILENO, "standard output");
         signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        if (options.childSetup != nullptr && !options.childSetup(options.childSetupArgument))
+            ChildFails("the child's setup", kChildSetupFailed);
         if (options.addressSpaceBytes != 0) {
             // rlim_t is 32 bits wide in a 32-bit build: a limit past it is no limit at all.
             const rlim_t bytes = options.addressSpaceBytes < RLIM_INFINITY
@@ -198,7 +205,7 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
         CloseIfOpen(errPipe[0]);
         return run;
     }
-    Drain(outPipe[0], errPipe[0], run);
+    Drain(outPipe[0], errPipe[0], child, options.outputLimit, run);
 
     int wstatus = 0;
     pid_t waited;

@@ -1,0 +1,563 @@
+// The real program on a pseudo-terminal for the terminal tests: the program they start (the
+// build's own, or a Windows build's under Wine), phases sized by time, and a run on a terminal
+// of a given width driven by steps, each cued by what reached the terminal, as the session's
+// leader or as a shell's job, whose stops it tells. POSIX only.
+// It forks by itself, not through RunProgram: the runner waits for its child to end, and these
+// runs act on the child while it runs and lead its session or job from the child's side.
+#ifndef TESTS_SUPPORT_TERMINAL_SESSION_H
+#define TESTS_SUPPORT_TERMINAL_SESSION_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "openpty.h"
+#include "run_program.h"
+#include "slow_dct_call.h"
+#include "temporary_file.h"
+#include "terminal_model.h"
+
+// The program the runs start: the build's own, through the build's emulator if any; or, where
+// the environment names Wine's loader (DCT_WINE) and a Windows build's program
+// (DCT_WINDOWS_BENCHMARK), that program under Wine, whose console then draws itself on the
+// terminal it was started on.
+struct TestedProgram {
+    std::string path;                    // run through the build's emulator, if any
+    std::vector<std::string> arguments;  // after the path
+    bool wine = false;
+};
+
+// The words that start the tested program, the build's emulator first.
+inline std::vector<std::string> CommandWords(const TestedProgram& program)
+{
+    std::vector<std::string> words = EmulatorWords();
+    words.push_back(program.path);
+    words.insert(words.end(), program.arguments.begin(), program.arguments.end());
+    return words;
+}
+
+// In a child: runs the command, or ends with 127 as a shell does for one it cannot run.
+[[noreturn]] inline void Execute(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+// Wine starts its server and its services with the first program of a prefix and ends them a
+// moment after the last. They keep that program's descriptors: had it run on a terminal, the
+// terminal would stay open, and its run unfinished, for seconds after the program had ended,
+// and each run would start them again. So one run of the program, its input a pipe this
+// process holds open until it ends, waits at its first prompt through all the others; it is
+// waited for until that prompt has come, when Wine is up.
+inline void KeepWineUp(const TestedProgram& program)
+{
+    int input[2], output[2];
+    if (pipe(input) != 0 || pipe(output) != 0)
+        return;
+    for (const int fd : {input[1], output[0]})
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (dup2(input[0], STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0 ||
+            dup2(null, STDERR_FILENO) < 0)
+            _exit(126);
+        Execute(CommandWords(program));
+    }
+    close(input[0]);
+    close(output[1]);
+    std::string seen;
+    char c;
+    while (child > 0 && seen.find("Length of Array:") == std::string::npos &&
+           read(output[0], &c, 1) == 1)
+        seen += c;
+    close(output[0]);
+}
+
+inline const TestedProgram& Tested()
+{
+    static const TestedProgram program = [] {
+        TestedProgram tested;
+        const char* wine = std::getenv("DCT_WINE");
+        const char* windows = std::getenv("DCT_WINDOWS_BENCHMARK");
+        if (wine == nullptr || *wine == '\0' || windows == nullptr || *windows == '\0') {
+            tested.path = DCT_BENCHMARK_PATH;
+            return tested;
+        }
+        tested.path = wine;
+        tested.arguments = {windows};
+        tested.wine = true;
+        KeepWineUp(tested);
+        return tested;
+    }();
+    return program;
+}
+
+// A case whose outcome under Wine is Wine's, not the program's, is skipped there, saying why.
+#define SKIP_UNDER_WINE(why)                         \
+    do {                                             \
+        if (Tested().wine)                           \
+            GTEST_SKIP() << "under Wine: " << (why); \
+    } while (0)
+
+inline std::string Answers(std::int32_t N, int repeats)
+{
+    return std::to_string(N) + "\n" + std::to_string(repeats) + "\n\n\n\n";
+}
+
+// The tested program's run with no terminal at all.
+inline ProgramRun RunTested(const std::string& input)
+{
+    ProgramOptions options;
+    options.arguments = Tested().arguments;
+    return RunProgram(Tested().path, input, options);
+}
+
+// The size of a run's direct phase: a length whose call takes a good part of a second in the
+// program, so a few repeats keep the line on the screen for seconds and its count short, and
+// the repeats that fill the time asked for.
+struct PhaseSize {
+    std::int32_t N;
+    int repeats;
+    double callMs;  // one call's time in the program
+};
+
+// What the program itself tells of one SlowDCT call at N = 1024: its phase of a few repeats,
+// as it reports it.
+inline double ReportedCallMs()
+{
+    static const double ms = [] {
+        constexpr int kRepeats = 4;
+        const ProgramRun run = RunTested(Answers(1024, kRepeats));
+        const std::string label = "Time of computing: ";
+        const std::size_t at = run.output.find(label);
+        const double reported =
+            at == std::string::npos ? 0 : std::atof(run.output.c_str() + at + label.size());
+        EXPECT_GT(reported, 0) << "no time told by the program: " << run.errors;
+        return reported * 1000 / kRepeats;
+    }();
+    return ms;
+}
+
+// How long one SlowDCT call at N takes in the program: timed here for the build's own program;
+// a Windows build has its own maths library: its call at N = 1024, as it reports it, scaled
+// by N².
+inline double CallMs(std::int32_t N)
+{
+    if (Tested().wine)
+        return ReportedCallMs() * (N / 1024.0) * (N / 1024.0);
+    return SlowCallMs(N);
+}
+
+inline PhaseSize SizeLasting(double ms)
+{
+    // Lengths double from 512 while the next call, four times as long, stays under 500 ms.
+    std::int32_t N = 512;
+    double callMs = 0;
+    for (;; N *= 2) {
+        callMs = CallMs(N);
+        if (4 * callMs > 500 || N >= 4096)
+            break;
+    }
+    const double repeats = ms / std::max(callMs, 1.0);
+    return {N, repeats < 3 ? 3 : repeats > 5000 ? 5000 : static_cast<int>(repeats), callMs};
+}
+
+// A length whose single SlowDCT call takes at least ms here, from a measured call scaled by N²,
+// for a phase that can be interrupted before its first repeat has finished.
+inline std::int32_t LengthOfACallLasting(double ms)
+{
+    std::int32_t N = 512;
+    double callMs = CallMs(N);
+    while (callMs < 50 && N < 4096) {
+        N *= 2;
+        callMs = CallMs(N);
+    }
+    while (callMs < ms && N < (1 << 17)) {
+        N *= 2;
+        callMs *= 4;
+    }
+    return N;
+}
+
+// One thing done to the running program, once its cue has reached the terminal after what the
+// step before it did: a text, or a progress text (an empty cue) counting at least shownCount
+// repeats done. After delayMs it types on the terminal ("\x03" is Ctrl-C), sends a signal
+// with kill, resizes the terminal as a window does (TIOCSWINSZ, then SIGWINCH), or, for a
+// program run as a job, has the shell take the terminal from its group (to the background).
+enum class Move { kNone, kToBackground };
+
+struct Step {
+    std::string cue;
+    int shownCount = 0;
+    int delayMs = 0;
+    std::string typed;
+    int signal = 0;
+    int columns = 0;
+    Move move = Move::kNone;
+};
+
+struct TerminalRun {
+    std::string terminal;  // every byte that reached the terminal
+    std::string file;      // standard output, when it was a file
+    std::string errors;    // standard error, when it was a file
+    int status = -1;       // exit status, or -1 when a signal ended it
+    int signal = 0;
+    std::string problem;              // why the run could not be made or watched
+    bool noTerminal = false;          // no pseudo-terminal could be opened
+    std::vector<std::size_t> stepAt;  // the terminal's bytes that had come when each step acted
+    double endMs = -1;                // from the last step to the program's end
+    bool echoing = false;    // the terminal echoes what is typed, once the program has ended
+    std::vector<int> stops;  // the signals that stopped the program run as a job, in turn
+};
+
+// How the program is started: as the leader of the terminal's session; or as a job-control
+// shell starts a job, in a process group of its own whose terminal the shell, leading the
+// session, gives it (the foreground) or keeps (the background, as "prog &" leaves it).
+enum class Job { kNone, kForeground, kBackground };
+
+struct TerminalOptions {
+    int columns = 80;
+    bool outputToFile = false;  // standard output a file; else the terminal, as standard error
+    bool errorsToFile = false;  // standard error a file; else the terminal
+    bool typedInput = false;    // the answers typed on the terminal by the steps; else a file
+    std::vector<int> ignored;   // signals the program starts with ignored, as nohup leaves them
+    Job job = Job::kNone;
+    std::vector<Step> steps;
+    int deadlineMs = 120000;
+    // When nonzero, the run is given up once nothing has reached the terminal for that long: a
+    // program waiting for a key that no step will type.
+    int idleMs = 0;
+};
+
+inline std::string ReadAll(int fd)
+{
+    std::string text;
+    char chunk[65536];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(n));
+    return text;
+}
+
+// The program with its standard streams, and the signals as a shell leaves them, but for those
+// to be ignored.
+[[noreturn]] inline void ExecuteWith(int input, int output, int errors,
+                                     const std::vector<int>& ignored,
+                                     std::vector<std::string> words)
+{
+    if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+        dup2(errors, STDERR_FILENO) < 0)
+        _exit(126);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        std::signal(signal, SIG_DFL);
+    for (const int signal : ignored)
+        std::signal(signal, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    Execute(std::move(words));
+}
+
+// A job-control shell ignores these, so that its own moves of the terminal never stop it; its
+// jobs get their default actions back.
+constexpr int kJobControlSignals[] = {SIGTTOU, SIGTTIN, SIGTSTP};
+
+// The shell that leads the session of a program run as a job. It takes the terminal to its
+// own group at each byte on moves, as bg leaves a job, and writes on reports each wait status
+// of the job: its stops, then its end. After a stop it gives the job the terminal and
+// continues it, as a person at the shell would with fg, so the run goes on to show what else
+// it does.
+[[noreturn]] inline void LeadJob(int terminal, pid_t program, int moves, int reports)
+{
+    for (;;) {
+        pollfd watch{moves, POLLIN, 0};
+        if (poll(&watch, 1, 10) > 0) {
+            char move = 0;
+            if (read(moves, &move, 1) == 1)
+                tcsetpgrp(terminal, getpgrp());
+            else
+                moves = -1;
+        }
+        int status = 0;
+        if (waitpid(program, &status, WNOHANG | WUNTRACED) != program)
+            continue;
+        if (write(reports, &status, sizeof status) != static_cast<ssize_t>(sizeof status))
+            _exit(126);
+        if (!WIFSTOPPED(status))
+            _exit(0);
+        if (tcsetpgrp(terminal, program) == 0)
+            kill(-program, SIGCONT);
+    }
+}
+
+// The child: a session of its own whose controlling terminal is the pseudo-terminal, so a
+// Ctrl-C typed there reaches its foreground as SIGINT; then the program, or the shell that
+// runs it as a job, having first told the job's process id on reports.
+[[noreturn]] inline void StartOnTerminal(int terminal, int input, int output, int errors,
+                                         const std::vector<int>& ignored,
+                                         std::vector<std::string> words, Job job, int moves,
+                                         int reports)
+{
+    if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0)
+        _exit(126);
+    if (job == Job::kNone)
+        ExecuteWith(input, output, errors, ignored, std::move(words));
+    for (const int signal : kJobControlSignals)
+        std::signal(signal, SIG_IGN);
+    const pid_t program = fork();
+    if (program == 0) {
+        // Both the shell and its job set the group and the foreground, whichever runs first.
+        setpgid(0, 0);
+        if (job == Job::kForeground)
+            tcsetpgrp(terminal, getpgrp());
+        for (const int signal : kJobControlSignals)
+            std::signal(signal, SIG_DFL);
+        ExecuteWith(input, output, errors, ignored, std::move(words));
+    }
+    if (program < 0 ||
+        write(reports, &program, sizeof program) != static_cast<ssize_t>(sizeof program))
+        _exit(126);
+    setpgid(program, program);
+    if (job == Job::kForeground)
+        tcsetpgrp(terminal, program);
+    LeadJob(terminal, program, moves, reports);
+}
+
+// The count of repeats the last progress text of text shows; -1 when it holds none.
+inline int ShownCount(const std::string& text)
+{
+    int count = -1;
+    for (const char* name : {"Slow DCT ", "Fast DCT "}) {
+        const std::size_t at = text.rfind(name);
+        if (at != std::string::npos && at + 9 < text.size() && std::isdigit(text[at + 9] & 0xff))
+            count = std::atoi(text.c_str() + at + 9);
+    }
+    return count;
+}
+
+inline bool CueShown(const Step& step, const std::string& since)
+{
+    if (!step.cue.empty())
+        return since.find(step.cue) != std::string::npos;
+    const std::string last =
+        since.substr(since.rfind('\r') == std::string::npos ? 0 : since.rfind('\r') + 1);
+    return ProgressTexts(last) > 0 && ShownCount(last) >= step.shownCount;
+}
+
+inline bool Act(const Step& step, int controller, pid_t child, int moves)
+{
+    if (step.move == Move::kToBackground)
+        return write(moves, "b", 1) == 1;
+    if (!step.typed.empty())
+        return write(controller, step.typed.data(), step.typed.size()) ==
+               static_cast<ssize_t>(step.typed.size());
+    if (step.columns != 0) {
+        winsize size{};
+        size.ws_row = 50;
+        size.ws_col = static_cast<unsigned short>(step.columns);
+        return ioctl(controller, TIOCSWINSZ, &size) == 0 && kill(child, SIGWINCH) == 0;
+    }
+    return kill(child, step.signal) == 0;
+}
+
+// The wait statuses the shell of a job reported: the job's stops, then its end.
+inline void ReadJobReports(int reports, TerminalRun& run)
+{
+    int wstatus = 0;
+    bool ended = false;
+    while (read(reports, &wstatus, sizeof wstatus) == static_cast<ssize_t>(sizeof wstatus)) {
+        if (WIFSTOPPED(wstatus)) {
+            run.stops.push_back(WSTOPSIG(wstatus));
+            continue;
+        }
+        ended = true;
+        if (WIFEXITED(wstatus))
+            run.status = WEXITSTATUS(wstatus);
+        if (WIFSIGNALED(wstatus))
+            run.signal = WTERMSIG(wstatus);
+    }
+    if (!ended && run.problem.empty())
+        run.problem = "the shell of the job told no end of it";
+}
+
+// Runs the program with its standard error (and standard output, unless in a file) on a
+// pseudo-terminal of the given width, doing each step in turn once its cue shows, collecting
+// what the terminal receives until the program has ended.
+inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions& options)
+{
+    using Clock = std::chrono::steady_clock;
+    TerminalRun run;
+    winsize size{};
+    size.ws_row = 50;
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    int controller = -1, terminal = -1;
+    if (openpty(&controller, &terminal, nullptr, nullptr, &size) != 0) {
+        run.noTerminal = true;
+        run.problem = std::string("no pseudo-terminal can be opened here: ") + std::strerror(errno);
+        return run;
+    }
+    const int in = options.typedInput ? -1 : DescriptorHolding(input);
+    const int file = options.outputToFile ? DescriptorHolding("") : -1;
+    const int errors = options.errorsToFile ? DescriptorHolding("") : -1;
+    const bool ready = (options.typedInput || in >= 0) && (!options.outputToFile || file >= 0) &&
+                       (!options.errorsToFile || errors >= 0);
+    const bool job = options.job != Job::kNone;
+    int moves[2] = {-1, -1}, reports[2] = {-1, -1};
+    const bool piped = !job || (pipe(moves) == 0 && pipe(reports) == 0);
+    for (const int fd : {moves[0], moves[1], reports[0], reports[1]})
+        if (fd >= 0)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const std::vector<std::string> words = CommandWords(Tested());
+    const pid_t child = ready && piped ? fork() : -1;
+    if (child == 0)
+        StartOnTerminal(terminal, options.typedInput ? terminal : in,
+                        options.outputToFile ? file : terminal,
+                        options.errorsToFile ? errors : terminal, options.ignored, words,
+                        options.job, moves[0], reports[1]);
+    close(terminal);
+    for (int* fd : {&moves[0], &reports[1]})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    // The job's own process, to which the steps' signals go; else the child itself.
+    pid_t program = child;
+    if (job && child > 0 &&
+        read(reports[0], &program, sizeof program) != static_cast<ssize_t>(sizeof program))
+        program = -1;
+    if (child > 0 && program < 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    if (child < 0 || program < 0) {
+        run.problem = "cannot start the program";
+    } else {
+        const Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(options.deadlineMs);
+        Clock::time_point cued, acted, heard = Clock::now();
+        bool waiting = false;  // the next step's cue has shown; its delay runs
+        std::size_t from = 0;  // where the next step's cue is looked for
+        char chunk[65536];
+        for (;;) {
+            pollfd watch{controller, POLLIN, 0};
+            if (poll(&watch, 1, 20) < 0 && errno != EINTR)
+                break;
+            const Clock::time_point now = Clock::now();
+            if (now > deadline && run.problem.empty()) {
+                run.problem = "the program did not end within " +
+                              std::to_string(options.deadlineMs / 1000) + " s";
+                kill(program, SIGKILL);
+                kill(child, SIGKILL);
+            }
+            if (options.idleMs > 0 && now - heard > std::chrono::milliseconds(options.idleMs) &&
+                run.problem.empty()) {
+                run.problem = "nothing reached the terminal for " +
+                              std::to_string(options.idleMs / 1000) + " s before step " +
+                              std::to_string(run.stepAt.size()) +
+                              ": the program waits for a key no step types";
+                kill(program, SIGKILL);
+                kill(child, SIGKILL);
+            }
+            if ((watch.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                const ssize_t n = read(controller, chunk, sizeof chunk);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    // EIO: every descriptor of the terminal in the child is closed.
+                    if (run.stepAt.size() == options.steps.size() && !options.steps.empty())
+                        run.endMs = std::chrono::duration<double, std::milli>(now - acted).count();
+                    break;
+                }
+                run.terminal.append(chunk, static_cast<std::size_t>(n));
+                heard = now;
+            }
+            const std::size_t next = run.stepAt.size();
+            if (next == options.steps.size())
+                continue;
+            const Step& step = options.steps[next];
+            if (!waiting && CueShown(step, run.terminal.substr(from))) {
+                waiting = true;
+                cued = now;
+            }
+            if (waiting && now - cued >= std::chrono::milliseconds(step.delayMs)) {
+                waiting = false;
+                if (!Act(step, controller, program, moves[1]) && run.problem.empty())
+                    run.problem = "step " + std::to_string(next) + " could not be done";
+                acted = Clock::now();
+                from = run.terminal.size();
+                run.stepAt.push_back(from);
+            }
+        }
+        int wstatus = 0;
+        while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        termios modes{};
+        run.echoing = tcgetattr(controller, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
+        if (job) {
+            ReadJobReports(reports[0], run);
+        } else {
+            if (WIFEXITED(wstatus))
+                run.status = WEXITSTATUS(wstatus);
+            if (WIFSIGNALED(wstatus))
+                run.signal = WTERMSIG(wstatus);
+        }
+        if (run.problem.empty() && run.stepAt.size() < options.steps.size())
+            run.problem = "the program ended before step " + std::to_string(run.stepAt.size());
+        if (file >= 0)
+            run.file = ReadAll(file);
+        if (errors >= 0)
+            run.errors = ReadAll(errors);
+    }
+    for (const int fd : {controller, in, file, errors, moves[1], reports[0]})
+        if (fd >= 0)
+            close(fd);
+    return run;
+}
+
+// What a terminal of that width shows of text written as the program writes its output to a
+// pseudo-terminal, each "\n" arriving as "\r\n". Under Wine what it shows is the console's
+// screen, whose cursor leaves a full row at once.
+inline TerminalModel Shown(const std::string& text, int columns)
+{
+    std::string bytes;
+    for (const char c : text)
+        bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    TerminalModel terminal;
+    terminal.columns = columns;
+    terminal.wrapsAtOnce = Tested().wine;
+    Feed(terminal, bytes);
+    return terminal;
+}
+
+#define SKIP_WITHOUT_TERMINAL(run)         \
+    do {                                   \
+        if ((run).noTerminal)              \
+            GTEST_SKIP() << (run).problem; \
+        ASSERT_EQ((run).problem, "");      \
+    } while (0)
+
+#endif
