@@ -137,12 +137,12 @@ def declarations(text):
 
 
 def project_programs(text):
-    """The programs whose tests dct_test labels program: tests/CMakeLists.txt's
+    """The programs whose tests dct_test labels program: cmake/test_programs.cmake's
     dct_programs."""
     for name, arguments in cmake_calls(text):
         if name == "set" and arguments and arguments[0] == "dct_programs":
             return set(arguments[1:])
-    raise AssertionError("tests/CMakeLists.txt sets no dct_programs")
+    raise AssertionError("cmake/test_programs.cmake sets no dct_programs")
 
 
 def starts_a_program(declaration, programs):
@@ -288,7 +288,7 @@ def documented_labels(text):
 
 
 def commented_labels(text):
-    """The labels dct_test's comment in tests/CMakeLists.txt lists under LABELS."""
+    """The labels dct_test's comment in cmake/test_programs.cmake lists under LABELS."""
     lines = text.split("\n")
     start = next(i for i, line in enumerate(lines) if line.startswith("# LABELS"))
     labels = set()
@@ -324,7 +324,7 @@ class LabelsTest(unittest.TestCase):
         cls.listing = ctest_listing()
         cls.tests = cls.listing["tests"]
         cls.declared = declarations(read("tests", "CMakeLists.txt"))
-        cls.programs = project_programs(read("tests", "CMakeLists.txt"))
+        cls.programs = project_programs(read("cmake", "test_programs.cmake"))
 
     def dct_tests(self):
         """The tests dct_test made, each with its declaration; a test whose program no call
@@ -379,7 +379,7 @@ class LabelsTest(unittest.TestCase):
         for test in self.tests:
             self.assertLessEqual(labels_of(test), DOCUMENTED_LABELS, test["name"])
         self.assertEqual(documented_labels(read("docs", "development.md")), DOCUMENTED_LABELS)
-        self.assertEqual(commented_labels(read("tests", "CMakeLists.txt")), DCT_TEST_LABELS)
+        self.assertEqual(commented_labels(read("cmake", "test_programs.cmake")), DCT_TEST_LABELS)
         for declaration in self.declared.values():
             self.assertLessEqual(long_labels(declaration, self.programs), DCT_TEST_LABELS, declaration["name"])
 

@@ -1,0 +1,130 @@
+# dct_test, which declares a test program of tests/ and its ctest tests, and the two
+# functions that register its GoogleTest cases and their labels. Included by tests/CMakeLists.txt
+# once its libraries (test_support, run_program) and settings are made.
+
+# Sets the labels of the ctest tests whose names the ctest script's variable NAMES holds, once
+# gtest_discover_tests has filled it (at build or test time): its own PROPERTIES cannot carry
+# a list of labels.
+function(dct_label_discovered names)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${names}_labels.cmake)
+  file(WRITE ${script} "foreach(test IN LISTS ${names})\n"
+                       "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${ARGN}\")\n"
+                       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# Registers the GoogleTest cases of target with ctest: each case found by running the program
+# (at test time in a cross build, where the build machine may not run it), or the whole program
+# as one test. The cases the filter LONG names become tests of their own, labelled long too.
+# Arguments: PREFIX LONG LABELS...
+function(dct_register_cases target prefix long long_label)
+  set(labels ${ARGN})
+  set(long_labels ${labels} ${long_label} long)
+  list(REMOVE_DUPLICATES long_labels)
+  if(DCT_TEST_EACH_CASE)
+    set(mode POST_BUILD)
+    if(CMAKE_CROSSCOMPILING)
+      set(mode PRE_TEST)
+    endif()
+    set(discover TEST_PREFIX "${prefix}" DISCOVERY_MODE ${mode} DISCOVERY_TIMEOUT 60)
+    if(dct_test_properties)
+      list(APPEND discover PROPERTIES ${dct_test_properties})
+    endif()
+    set(names ${prefix}${target}_TESTS)
+    if(long)
+      gtest_discover_tests(${target} ${discover} TEST_FILTER "-${long}" TEST_LIST ${names})
+      gtest_discover_tests(${target} ${discover} TEST_FILTER "${long}" TEST_LIST ${names}_LONG)
+      dct_label_discovered(${names}_LONG ${long_labels})
+    else()
+      gtest_discover_tests(${target} ${discover} TEST_LIST ${names})
+    endif()
+    if(labels)
+      dct_label_discovered(${names} ${labels})
+    endif()
+  else()
+    set(test ${target})
+    if(long)
+      add_test(NAME ${test} COMMAND ${target} --gtest_filter=-${long})
+      add_test(NAME ${test}_long COMMAND ${target} --gtest_filter=${long})
+      set_tests_properties(${test}_long PROPERTIES LABELS "${long_labels}" ${dct_test_properties})
+    else()
+      add_test(NAME ${test} COMMAND ${target})
+    endif()
+    if(labels OR dct_test_properties)
+      set_tests_properties(${test} PROPERTIES LABELS "${labels}" ${dct_test_properties})
+    endif()
+  endif()
+endfunction()
+
+# Declares one test program and its ctest tests:
+#   dct_test(NAME [SOURCE FILE] [SOURCES FILE...] [LINKS LIBRARY...] [STARTS TARGET...]
+#            [LABELS LABEL...] [LONG_CASES FILTER [LONGEST]] [TEST_PREFIX PREFIX])
+# SOURCE   its own source, NAME.cpp by default; program/NAME.cpp when it starts the program
+# SOURCES  more sources of its own
+# LINKS    what it tests: the dialogue library (with the transforms) by default; every test
+#          program links the helpers of support/ and GoogleTest's main besides
+# STARTS   the programs it runs as child processes, each one built: it links the process
+#          runner, is built after each, and finds each at DCT_<NAME>_PATH, NAME the target's
+#          without dct_ (DCT_BENCHMARK_PATH for dct_benchmark). One that starts one of
+#          dct_programs, the project's own, is labelled program
+# LABELS   its ctest labels, which the CI configurations choose tests by:
+#            program   starts the real program or dct_scaling (dct_programs, by STARTS)
+#            bits      pins the transforms' exact bits: run again in a Debug build
+#            long      takes a minute or more under qemu's 32-bit x86, 32-bit ARM or RISC-V
+#            longest   takes minutes under qemu's ARM64 too (and is labelled long)
+#            emulated  runs as an older x86-64 processor under qemu-x86_64
+#            valgrind  runs the program under valgrind's memcheck
+#          Each label also names a target, LABEL_tests, that builds the programs it labels.
+# LONG_CASES  a GoogleTest filter naming its cases that are long, the rest not; with LONGEST,
+#          labelled longest too
+# TEST_PREFIX the prefix of its cases' ctest names, for a second build of another program's
+#          source, whose cases have the same names
+# Adding a test program is one call; every configuration then runs it unless its labels say
+# otherwise.
+set(dct_programs dct_benchmark dct_scaling)
+function(dct_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "LONGEST" "SOURCE;LONG_CASES;TEST_PREFIX"
+                        "SOURCES;LINKS;STARTS;LABELS")
+  set(labels ${arg_LABELS})
+  set(folder "")
+  foreach(program IN LISTS dct_programs)
+    if(program IN_LIST arg_STARTS AND NOT folder)
+      list(APPEND labels program)
+      set(folder program/)
+    endif()
+  endforeach()
+  if(longest IN_LIST labels)
+    list(APPEND labels long)
+  endif()
+  if(NOT arg_SOURCE)
+    set(arg_SOURCE ${folder}${name}.cpp)
+  endif()
+  if(NOT DEFINED arg_LINKS AND NOT LINKS IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    set(arg_LINKS dialogue)
+  endif()
+  add_executable(${name} ${arg_SOURCE} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LINKS} test_support GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${dct_test_code_options})
+  if(arg_STARTS)
+    target_link_libraries(${name} PRIVATE run_program)
+  endif()
+  foreach(program ${arg_STARTS})
+    if(TARGET ${program})
+      add_dependencies(${name} ${program})
+      string(REGEX REPLACE "^dct_" "" short ${program})
+      string(TOUPPER ${short} upper)
+      target_compile_definitions(${name} PRIVATE DCT_${upper}_PATH="$<TARGET_FILE:${program}>")
+    endif()
+  endforeach()
+  foreach(label ${labels})
+    if(NOT TARGET ${label}_tests)
+      add_custom_target(${label}_tests)
+    endif()
+    add_dependencies(${label}_tests ${name})
+  endforeach()
+  set(long_label long)
+  if(arg_LONGEST)
+    set(long_label longest)
+  endif()
+  dct_register_cases(${name} "${arg_TEST_PREFIX}" "${arg_LONG_CASES}" ${long_label} ${labels})
+endfunction()
