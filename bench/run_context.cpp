@@ -98,16 +98,6 @@ std::string Hypervisor()
 }
 #endif
 
-const char* PathName(FastPath path)
-{
-    switch (path) {
-    case FastPath::kAvx512: return "AVX-512";
-    case FastPath::kAvx2: return "AVX2";
-    case FastPath::kBaseline: return "baseline";
-    }
-    return "unknown";
-}
-
 std::string CLibrary()
 {
 #if defined(__GLIBC__)
@@ -189,7 +179,7 @@ std::vector<std::pair<std::string, std::string>> RunContext()
     return {
         {"processor", ProcessorModel()},
         {"hypervisor", Hypervisor()},
-        {"fastdct_path", PathName(ChosenFastPath())},
+        {"fastdct_path", FastPathRowOf(ChosenFastPath()).shown},
         {"compiler", DCT_COMPILER},
         {"c_library", CLibrary()},
         {"build_type", DCT_BUILD_TYPE},

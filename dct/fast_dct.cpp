@@ -54,10 +54,11 @@ bool IsPowerOfTwoLength(std::int32_t N)
 const PassSet& PassesOf(FastPath path)
 {
 #if DCT_CPU_DISPATCH
-    if (path == FastPath::kAvx512 && FastPathRuns(path, nullptr))
-        return kAvx512Passes;
-    if (path == FastPath::kAvx2 && FastPathRuns(path, nullptr))
-        return kAvx2Passes;
+#define DCT_PASSES_IF_RUNS(Name, label, shown, feature, width, Lanes) \
+    if (path == FastPath::k##Name && FastPathRuns(path, nullptr))     \
+        return k##Name##Passes;
+    DCT_FAST_DISPATCHED_PATHS(DCT_PASSES_IF_RUNS)
+#undef DCT_PASSES_IF_RUNS
 #else
     (void)path;
 #endif
@@ -182,10 +183,12 @@ bool FastPathRuns(FastPath path, const char** why)
     const char* missing = nullptr;
 #if DCT_CPU_DISPATCH
     __builtin_cpu_init();
-    if (path == FastPath::kAvx512 && !__builtin_cpu_supports("avx512f"))
-        missing = "the processor does not run AVX-512 (avx512f)";
-    if (path == FastPath::kAvx2 && !__builtin_cpu_supports("avx2"))
-        missing = "the processor does not run AVX2";
+    // The query takes its feature as a literal, so each row gets a test of its own.
+#define DCT_MISSING_UNLESS_RUN(Name, label, shown, feature, width, Lanes) \
+    if (path == FastPath::k##Name && !__builtin_cpu_supports(feature))    \
+        missing = "the processor does not run " shown " (" feature ")";
+    DCT_FAST_DISPATCHED_PATHS(DCT_MISSING_UNLESS_RUN)
+#undef DCT_MISSING_UNLESS_RUN
 #else
     if (path != FastPath::kBaseline)
         missing = "this build has the baseline path only (no processor dispatch here)";
@@ -197,9 +200,9 @@ bool FastPathRuns(FastPath path, const char** why)
 
 FastPath ChosenFastPath()
 {
-    for (FastPath path : {FastPath::kAvx512, FastPath::kAvx2}) {
-        if (FastPathRuns(path, nullptr))
-            return path;
+    for (const FastPathRow& row : kFastPaths) {
+        if (FastPathRuns(row.path, nullptr))
+            return row.path;
     }
     return FastPath::kBaseline;
 }

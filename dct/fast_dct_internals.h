@@ -5,12 +5,55 @@
 #ifndef DCT_FAST_DCT_INTERNALS_H
 #define DCT_FAST_DCT_INTERNALS_H
 
+#include <cstddef>
 #include <cstdint>
 
-// The processor paths FastDCT's passes are compiled for. Every path performs the same scalar
-// operations on the same operands, so all give the same bits; they differ only in how many
-// butterflies run side by side.
-enum class FastPath { kBaseline, kAvx2, kAvx512 };
+// The processor paths FastDCT's passes are compiled for, one row each, widest first. Every
+// path performs the same scalar operations on the same operands, so all give the same bits;
+// they differ only in how many butterflies run side by side. A row is
+//   X(Name, label, shown, feature, width, Lanes)
+//  - Name: FastPath::kName, and kNamePasses, its passes (dct/fast_dct_passes.h);
+//  - label: its name in the tests' names and in DCT_EXPECTED_FAST_PATH;
+//  - shown: its name in the scaling report's context (fastdct_path);
+//  - feature: what the processor must have, as __builtin_cpu_supports and the passes' target
+//    attribute spell it (none for the baseline);
+//  - width: the doubles one of its vector registers holds, which makes it wider than another;
+//  - Lanes: the form of the lanes its passes' bodies work on (dct/fast_dct_lanes.h).
+// The dispatched paths are built where the processor query is (DCT_CPU_DISPATCH); the
+// baseline, last, needs nothing of the processor and is in every build. A new path is its row
+// here and, if no form of lanes suits it, a form in dct/fast_dct_lanes.h.
+#define DCT_FAST_DISPATCHED_PATHS(X)                        \
+    X(Avx512, "AVX512", "AVX-512", "avx512f", 8, WideLanes) \
+    X(Avx2, "AVX2", "AVX2", "avx2", 4, NarrowLanes)
+#define DCT_FAST_BASELINE_PATH(X) X(Baseline, "Baseline", "baseline", "", 2, NarrowLanes)
+#define DCT_FAST_PATHS(X) DCT_FAST_DISPATCHED_PATHS(X) DCT_FAST_BASELINE_PATH(X)
+
+#define DCT_FAST_PATH_ENUMERATOR(Name, label, shown, feature, width, Lanes) k##Name,
+enum class FastPath { DCT_FAST_PATHS(DCT_FAST_PATH_ENUMERATOR) };
+#undef DCT_FAST_PATH_ENUMERATOR
+
+// What the benchmark and the tests read of a path's row.
+struct FastPathRow {
+    FastPath path;
+    const char* label;
+    const char* shown;
+    int width;
+};
+
+#define DCT_FAST_PATH_ROW(Name, label, shown, feature, width, Lanes) \
+    {FastPath::k##Name, label, shown, width},
+inline constexpr FastPathRow kFastPaths[] = {DCT_FAST_PATHS(DCT_FAST_PATH_ROW)};
+#undef DCT_FAST_PATH_ROW
+
+constexpr std::size_t kFastPathCount = sizeof kFastPaths / sizeof kFastPaths[0];
+static_assert(kFastPaths[kFastPathCount - 1].path == FastPath::kBaseline,
+              "the baseline, which every build has, is the last path");
+
+// The row of path (the enumerators and the rows come in the same order).
+constexpr const FastPathRow& FastPathRowOf(FastPath path)
+{
+    return kFastPaths[static_cast<std::size_t>(path)];
+}
 
 // True when this build holds the path and the processor runs it; otherwise false, with *why
 // (when why is not null) set to a sentence saying which of the two is missing.

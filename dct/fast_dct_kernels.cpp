@@ -291,43 +291,47 @@ DCT_KERNEL void SixteensBody(const double* __restrict src, double* __restrict ds
 }  // namespace
 
 // The passes of one path: each a function compiled with the path's target attribute (TARGET,
-// empty for the baseline) around the body above on the path's lanes (NameLanes), and the set
-// of them as kNamePasses.
-#define DCT_DEFINE_PATH(Name, TARGET)                                                           \
+// empty for the baseline) around the body above on the path's lanes, and the set of them as
+// kNamePasses.
+#define DCT_DEFINE_PATH(Name, TARGET, Lanes)                                                    \
     namespace {                                                                                 \
     TARGET void Decompose##Name(const double* __restrict src, double* __restrict dst,           \
                                 const double* __restrict table, std::int32_t n, std::int32_t L) \
     {                                                                                           \
-        DecomposeBody<Name##Lanes>(src, dst, table, n, L);                                      \
+        DecomposeBody<Lanes>(src, dst, table, n, L);                                            \
     }                                                                                           \
     TARGET void Recombine##Name(const double* __restrict src, double* __restrict dst,           \
                                 std::int32_t n, std::int32_t L)                                 \
     {                                                                                           \
-        RecombineBody<Name##Lanes>(src, dst, n, L);                                             \
+        RecombineBody<Lanes>(src, dst, n, L);                                                   \
     }                                                                                           \
     TARGET void DecomposeTwo##Name(const double* __restrict src, double* __restrict dst,        \
                                    const double* __restrict table,                              \
                                    const double* __restrict halfTable, std::int32_t n,          \
                                    std::int32_t L)                                              \
     {                                                                                           \
-        DecomposeTwoBody<Name##Lanes>(src, dst, table, halfTable, n, L);                        \
+        DecomposeTwoBody<Lanes>(src, dst, table, halfTable, n, L);                              \
     }                                                                                           \
     TARGET void RecombineTwo##Name(const double* __restrict src, double* __restrict dst,        \
                                    std::int32_t n, std::int32_t L)                              \
     {                                                                                           \
-        RecombineTwoBody<Name##Lanes>(src, dst, n, L);                                          \
+        RecombineTwoBody<Lanes>(src, dst, n, L);                                                \
     }                                                                                           \
     TARGET void Sixteens##Name(const double* __restrict src, double* __restrict dst,            \
                                const double* __restrict tables, std::int32_t n)                 \
     {                                                                                           \
-        SixteensBody<Name##Lanes>(src, dst, tables, n);                                         \
+        SixteensBody<Lanes>(src, dst, tables, n);                                               \
     }                                                                                           \
     } /* namespace */                                                                           \
     const PassSet k##Name##Passes = {Decompose##Name, Recombine##Name, DecomposeTwo##Name,      \
                                      RecombineTwo##Name, Sixteens##Name};
 
-DCT_DEFINE_PATH(Baseline, )
+// Each row of the table in dct/fast_dct_internals.h that this build holds.
+#define DCT_DEFINE_BASELINE(Name, label, shown, feature, width, Lanes) \
+    DCT_DEFINE_PATH(Name, , Lanes)
+#define DCT_DEFINE_DISPATCHED(Name, label, shown, feature, width, Lanes) \
+    DCT_DEFINE_PATH(Name, __attribute__((target(feature))), Lanes)
+DCT_FAST_BASELINE_PATH(DCT_DEFINE_BASELINE)
 #if DCT_CPU_DISPATCH
-DCT_DEFINE_PATH(Avx2, DCT_TARGET_AVX2)
-DCT_DEFINE_PATH(Avx512, DCT_TARGET_AVX512)
+DCT_FAST_DISPATCHED_PATHS(DCT_DEFINE_DISPATCHED)
 #endif

@@ -231,22 +231,20 @@ DCT_KERNEL void StoreBlocks(LaneVector* y, double* dst)
 }
 #endif
 
-// The form each path takes. Clang splits a LaneVector's shuffles into the narrower registers'
-// own; GCC does so only where the registers hold all eight doubles (AVX-512), and elsewhere
-// moves the lanes one by one through the stack, which makes its baseline and AVX2 passes two
-// to three times slower than on plain arrays.
+// The forms a path's row names: NarrowLanes for registers that hold fewer than eight doubles
+// (the baseline, AVX2), WideLanes for those that hold all eight (AVX-512). Clang splits a
+// LaneVector's shuffles into the narrower registers' own; GCC does so only where the registers
+// hold all eight doubles, and elsewhere moves the lanes one by one through the stack, which
+// makes its baseline and AVX2 passes two to three times slower than on plain arrays.
 #if DCT_LANE_VECTORS && defined(__clang__)
-typedef LaneVector BaselineLanes;
+typedef LaneVector NarrowLanes;
 #else
-typedef LaneArray BaselineLanes;
+typedef LaneArray NarrowLanes;
 #endif
-#if DCT_CPU_DISPATCH
-typedef BaselineLanes Avx2Lanes;
 #if DCT_LANE_VECTORS
-typedef LaneVector Avx512Lanes;
+typedef LaneVector WideLanes;
 #else
-typedef LaneArray Avx512Lanes;
-#endif
+typedef LaneArray WideLanes;
 #endif
 
 }  // namespace

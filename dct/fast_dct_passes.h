@@ -5,20 +5,21 @@
 
 #include <cstdint>
 
-// On x86-64 with GCC or Clang the passes are compiled three times, for the baseline (two
-// doubles to a vector), AVX2 (four) and AVX-512 (eight), and the first call picks the widest
-// the processor runs. Each copy is a function compiled for its instruction set around the same
-// body, which is forced inline so that it is compiled anew inside each. AVX-512 has fused
-// multiply-add instructions, but contraction is off in every copy (-ffp-contract=off, and the
-// pragma in dct/common.h), so every copy runs the same scalar operations lane by lane and
-// gives the same bits. Elsewhere the baseline alone is built: on other processors, with other
-// compilers, on Windows (whose GCC cannot align the stack for 256-bit spills) and on macOS
-// (where the processor query is not certain to link).
+#include "dct/fast_dct_internals.h"
+
+// On x86-64 with GCC or Clang the passes are compiled once for each path of the table in
+// dct/fast_dct_internals.h (the baseline, two doubles to a vector; AVX2, four; AVX-512,
+// eight), and the first call picks the widest the processor runs. Each copy is a function
+// compiled for its path's feature (a target attribute) around the same body, which is forced
+// inline so that it is compiled anew inside each. AVX-512 has fused multiply-add
+// instructions, but contraction is off in every copy (-ffp-contract=off, and the pragma in
+// dct/common.h), so every copy runs the same scalar operations lane by lane and gives the same
+// bits. Elsewhere the baseline alone is built: on other processors, with other compilers, on
+// Windows (whose GCC cannot align the stack for 256-bit spills) and on macOS (where the
+// processor query is not certain to link).
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(DCT_NO_CPU_DISPATCH)
 #define DCT_CPU_DISPATCH 1
 #define DCT_KERNEL inline __attribute__((always_inline))
-#define DCT_TARGET_AVX2 __attribute__((target("avx2")))
-#define DCT_TARGET_AVX512 __attribute__((target("avx512f")))
 #else
 #define DCT_CPU_DISPATCH 0
 #define DCT_KERNEL inline
@@ -51,10 +52,12 @@ struct PassSet {
     void (*sixteens)(const double* src, double* dst, const double* tables, std::int32_t n);
 };
 
-extern const PassSet kBaselinePasses;
+#define DCT_DECLARE_PASSES(Name, label, shown, feature, width, Lanes) \
+    extern const PassSet k##Name##Passes;
+DCT_FAST_BASELINE_PATH(DCT_DECLARE_PASSES)
 #if DCT_CPU_DISPATCH
-extern const PassSet kAvx2Passes;
-extern const PassSet kAvx512Passes;
+DCT_FAST_DISPATCHED_PATHS(DCT_DECLARE_PASSES)
 #endif
+#undef DCT_DECLARE_PASSES
 
 #endif

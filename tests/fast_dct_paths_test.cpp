@@ -1,6 +1,7 @@
-// FastDCT on each processor path it is built for, forced in turn, against the plain scalar
-// transcription: bit for bit, on random inputs of every power of two, far enough for the
-// depth-first blocks (from N = 2048) and the two-pass sweeps (from N = 64) to run.
+// FastDCT on each processor path of the table (dct/fast_dct_internals.h) that this build holds
+// and the processor runs, forced in turn, against the plain scalar transcription: bit for bit,
+// on random inputs of every power of two, far enough for the depth-first blocks (from
+// N = 2048) and the two-pass sweeps (from N = 64) to run.
 //
 // The default run takes every length up to 2^18 with a few seeds; DCT_LONG_TESTS=1 in the
 // environment takes every length up to 2^22 with many more.
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,28 +55,22 @@ const InputKind kInputKinds[] = {{"uniform", Uniform},
                                  {"wide exponents", WideExponents},
                                  {"signed zeros and subnormals", SignedZerosAndSubnormals}};
 
-struct Path {
-    const char* name;
-    FastPath path;
-};
-
-const Path kPaths[] = {
-    {"AVX512", FastPath::kAvx512}, {"AVX2", FastPath::kAvx2}, {"Baseline", FastPath::kBaseline}};
-
-void PrintTo(const Path& path, std::ostream* out)
-{
-    *out << path.name;
-}
-
-class FastDCTPaths : public testing::TestWithParam<Path> {};
+class FastDCTPaths : public testing::TestWithParam<FastPathRow> {};
 
 }  // namespace
+
+// A path's row by its label. Outside the anonymous namespace, in the row's own, where
+// GoogleTest's printer looks for it.
+void PrintTo(const FastPathRow& row, std::ostream* out)
+{
+    *out << row.label;
+}
 
 TEST_P(FastDCTPaths, GiveThePlainTranscriptionsBits)
 {
     const char* why = "";
     if (!FastPathRuns(GetParam().path, &why))
-        GTEST_SKIP() << GetParam().name << ": " << why;
+        GTEST_SKIP() << GetParam().label << ": " << why;
     const std::int32_t largest = LongRun() ? (1 << 22) : (1 << 18);
     const unsigned seeds = LongRun() ? 32 : 2;
     for (std::int32_t N = 2; N <= largest; N *= 2) {
@@ -103,9 +99,9 @@ TEST_P(FastDCTPaths, GiveThePlainTranscriptionsBits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPath, FastDCTPaths, testing::ValuesIn(kPaths),
-                         [](const testing::TestParamInfo<Path>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(EachPath, FastDCTPaths, testing::ValuesIn(kFastPaths),
+                         [](const testing::TestParamInfo<FastPathRow>& info) {
+                             return std::string(info.param.label);
                          });
 
 TEST(FastPathRuns, AlwaysRunsTheBaseline)
@@ -115,15 +111,16 @@ TEST(FastPathRuns, AlwaysRunsTheBaseline)
     EXPECT_EQ(why, nullptr);
 }
 
-// The path FastDCT takes is the widest one the processor runs, and FastDCT gives its bits.
+// The path FastDCT takes is the widest one the processor runs, by the rows' widths rather than
+// their order, and FastDCT gives its bits.
 TEST(ChosenFastPath, IsTheWidestPathThatRuns)
 {
-    FastPath widest = FastPath::kBaseline;
-    for (FastPath path : {FastPath::kAvx2, FastPath::kAvx512}) {
-        if (FastPathRuns(path, nullptr))
-            widest = path;
+    const FastPathRow* widest = &FastPathRowOf(FastPath::kBaseline);
+    for (const FastPathRow& row : kFastPaths) {
+        if (FastPathRuns(row.path, nullptr) && row.width > widest->width)
+            widest = &row;
     }
-    EXPECT_EQ(static_cast<int>(ChosenFastPath()), static_cast<int>(widest));
+    EXPECT_EQ(static_cast<int>(ChosenFastPath()), static_cast<int>(widest->path));
 }
 
 // On an emulated processor (ctest runs this program under qemu-x86_64 -cpu MODEL where qemu is
@@ -136,9 +133,9 @@ TEST(ChosenFastPath, IsThePathTheEmulatedProcessorHas)
     if (expected == nullptr)
         GTEST_SKIP() << "no emulated processor (DCT_EXPECTED_FAST_PATH is not set)";
     const char* chosen = "none";
-    for (const Path& path : kPaths) {
-        if (path.path == ChosenFastPath())
-            chosen = path.name;
+    for (const FastPathRow& row : kFastPaths) {
+        if (row.path == ChosenFastPath())
+            chosen = row.label;
     }
     EXPECT_STREQ(chosen, expected);
 }
@@ -148,14 +145,14 @@ TEST(ChosenFastPath, IsThePathTheEmulatedProcessorHas)
 TEST(FastDCTOnPath, FillsWithNaNOnAPathThatDoesNotRun)
 {
     bool tried = false;
-    for (FastPath path : {FastPath::kAvx2, FastPath::kAvx512}) {
+    for (const FastPathRow& row : kFastPaths) {
         const char* why = nullptr;
-        if (FastPathRuns(path, &why))
+        if (FastPathRuns(row.path, &why))
             continue;
         EXPECT_NE(why, nullptr);
         tried = true;
         std::vector<double> x(64, 1.0);
-        FastDCTOnPath(x.data(), 64, path);
+        FastDCTOnPath(x.data(), 64, row.path);
         for (double v : x)
             ASSERT_TRUE(std::isnan(v));
     }
