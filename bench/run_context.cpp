@@ -11,14 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/peer_dcts.h"
 #include "bench/source_commit.h"
 #include "dct/fast_dct_internals.h"
-#ifdef DCT_HAVE_FFTW
-#include "bench/fftw_dct.h"
-#endif
-#ifdef DCT_HAVE_OPENCV
-#include "bench/opencv_dct.h"
-#endif
 
 #if defined(__GLIBC__)
 #include <gnu/libc-version.h>

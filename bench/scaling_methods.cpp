@@ -5,17 +5,9 @@
 #include <new>
 
 #include "bench/kept_table_dct.h"
+#include "bench/peer_dcts.h"
 #include "bench/plain_fast_dct.h"
 #include "bench/scaling_rows.h"
-#ifdef DCT_HAVE_FFTW
-#include "bench/fftw_dct.h"
-#endif
-#ifdef DCT_HAVE_OPENCV
-#include "bench/opencv_dct.h"
-#endif
-#ifdef DCT_HAVE_POCKETFFT
-#include "bench/pocketfft_dct.h"
-#endif
 
 namespace {
 

@@ -14,17 +14,9 @@
 #include "bench/accuracy_reference.h"
 #include "bench/dct_inputs.h"
 #include "bench/kept_table_dct.h"
+#include "bench/peer_dcts.h"
 #include "bench/plain_fast_dct.h"
 #include "dct/dct.h"
-#ifdef DCT_HAVE_FFTW
-#include "bench/fftw_dct.h"
-#endif
-#ifdef DCT_HAVE_OPENCV
-#include "bench/opencv_dct.h"
-#endif
-#ifdef DCT_HAVE_POCKETFFT
-#include "bench/pocketfft_dct.h"
-#endif
 
 namespace {
 

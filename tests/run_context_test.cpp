@@ -10,13 +10,8 @@
 #include <map>
 #include <string>
 
+#include "bench/peer_dcts.h"
 #include "dct/fast_dct_internals.h"
-#ifdef DCT_HAVE_FFTW
-#include "bench/fftw_dct.h"
-#endif
-#ifdef DCT_HAVE_OPENCV
-#include "bench/opencv_dct.h"
-#endif
 #if defined(__GLIBC__)
 #include <gnu/libc-version.h>
 #endif
@@ -59,6 +54,13 @@ std::map<std::string, std::string> ContextEntries()
     return entries;
 }
 
+// A processor's registers, and the text the context must make of them.
+struct CpuidCase {
+    const char* name;
+    CpuidValues values;
+    const char* expected;
+};
+
 }  // namespace
 
 // The fault this guards against: the family taken from the base field alone, so that an AMD
@@ -66,11 +68,7 @@ std::map<std::string, std::string> ContextEntries()
 // documents.
 TEST(RunContext, NamesTheProcessorsFamilyAndModelAsItsVendorCountsThem)
 {
-    const struct {
-        const char* name;
-        CpuidValues values;
-        const char* expected;
-    } cases[] = {
+    const CpuidCase cases[] = {
         {"Intel Skylake-SP: family 6, model 0x55 from the extended model",
          Processor("Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz", Signature(0x6, 0, 0x5, 0x5, 4)),
          "Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz (family 6, model 85)"},
@@ -107,11 +105,7 @@ TEST(RunContext, NamesTheProcessorsFamilyAndModelAsItsVendorCountsThem)
 // lost its end.
 TEST(RunContext, NamesTheHypervisorByItsWholeVendorSignature)
 {
-    const struct {
-        const char* name;
-        CpuidValues values;
-        const char* expected;
-    } cases[] = {
+    const CpuidCase cases[] = {
         {"KVM, its 9 characters padded with NULs", Guest("KVMKVMKVM\0\0\0", 12), "KVM"},
         {"Hyper-V", Guest("Microsoft Hv", 12), "Hyper-V"},
         {"VMware", Guest("VMwareVMware", 12), "VMware"},

@@ -115,30 +115,41 @@ void Chop(char* line)
     line[std::strcspn(line, "\n")] = '\0';
 }
 
-// The process's cgroup path from its line in proc/self/cgroup, "4:memory:/a/b" for the v1
-// memory hierarchy, "0::/a/b" for v2.
-bool CgroupPath(const char* root, bool v2, char* cgroup)
+// Reads the file under root line by line, each line's end cut, until take says the line is
+// the one it looks for: whether one was.
+template <typename Take>
+bool FindLine(const char* root, const char* path, Take take)
 {
-    std::FILE* file = OpenUnder(root, "/proc/self/cgroup");
+    std::FILE* file = OpenUnder(root, path);
     if (file == nullptr)
         return false;
     bool found = false;
     char line[kTextSize];
     while (!found && std::fgets(line, sizeof line, file) != nullptr) {
         Chop(line);
-        char* controllers = std::strchr(line, ':');
-        char* at = controllers == nullptr ? nullptr : std::strchr(controllers + 1, ':');
-        if (at == nullptr || at[1] != '/')
-            continue;
-        *at = '\0';
-        *controllers++ = '\0';
-        found = v2 ? std::strcmp(line, "0") == 0 && controllers[0] == '\0'
-                   : ListHolds(controllers, "memory");
-        if (found)
-            std::strcpy(cgroup, at + 1);
+        found = take(line);
     }
     std::fclose(file);
     return found;
+}
+
+// The process's cgroup path from its line in proc/self/cgroup, "4:memory:/a/b" for the v1
+// memory hierarchy, "0::/a/b" for v2.
+bool CgroupPath(const char* root, bool v2, char* cgroup)
+{
+    return FindLine(root, "/proc/self/cgroup", [v2, cgroup](char* line) {
+        char* controllers = std::strchr(line, ':');
+        char* at = controllers == nullptr ? nullptr : std::strchr(controllers + 1, ':');
+        if (at == nullptr || at[1] != '/')
+            return false;
+        *at = '\0';
+        *controllers++ = '\0';
+        const bool found = v2 ? std::strcmp(line, "0") == 0 && controllers[0] == '\0'
+                              : ListHolds(controllers, "memory");
+        if (found)
+            std::strcpy(cgroup, at + 1);
+        return found;
+    });
 }
 
 // Undoes mountinfo's octal escapes ("\040" for a space) in place.
@@ -179,33 +190,26 @@ int SplitWords(char* line, char** fields)
 // the hierarchy it shows (mountRoot) and where (mountPoint).
 bool CgroupMount(const char* root, bool v2, char* mountRoot, char* mountPoint)
 {
-    std::FILE* file = OpenUnder(root, "/proc/self/mountinfo");
-    if (file == nullptr)
-        return false;
-    bool found = false;
-    char line[kTextSize];
-    while (!found && std::fgets(line, sizeof line, file) != nullptr) {
-        Chop(line);
+    return FindLine(root, "/proc/self/mountinfo", [v2, mountRoot, mountPoint](char* line) {
         char* fields[kFields] = {};
         const int count = SplitWords(line, fields);
         int dash = 6;  // past the optional fields, which end at "-"
         while (dash < count && std::strcmp(fields[dash], "-") != 0)
             ++dash;
         if (dash + 3 >= count)
-            continue;
+            return false;
         const char* type = fields[dash + 1];
         const char* options = fields[dash + 3];
-        found = v2 ? std::strcmp(type, "cgroup2") == 0
-                   : std::strcmp(type, "cgroup") == 0 && ListHolds(options, "memory");
+        const bool found = v2 ? std::strcmp(type, "cgroup2") == 0
+                              : std::strcmp(type, "cgroup") == 0 && ListHolds(options, "memory");
         if (found) {
             std::strcpy(mountRoot, fields[3]);
             std::strcpy(mountPoint, fields[4]);
             Unescape(mountRoot);
             Unescape(mountPoint);
         }
-    }
-    std::fclose(file);
-    return found;
+        return found;
+    });
 }
 
 // What the cgroup in directory dir still allows: its limit less its usage.

@@ -170,15 +170,25 @@ bool RunLimited(const Hierarchy& hierarchy, unsigned long long limit, std::int32
 
 }  // namespace
 
+// Every case makes cgroups of its own under this process's: as root, where a memory
+// hierarchy is mounted.
+class CgroupLimit : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "making a cgroup needs root";
+        if (!FindHierarchy(hierarchy))
+            GTEST_SKIP() << "no memory cgroup hierarchy is mounted";
+    }
+
+    Hierarchy hierarchy;
+};
+
 // Each N's arrays would fit the machine; the limit holds the arrays of one and only the
 // arrays, not the transforms' scratch, of the other.
-TEST(CgroupLimit, RefusesARunPastTheCgroupsLimitBeforeTouchingItsArrays)
+TEST_F(CgroupLimit, RefusesARunPastTheCgroupsLimitBeforeTouchingItsArrays)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "making a cgroup needs root";
-    Hierarchy hierarchy;
-    if (!FindHierarchy(hierarchy))
-        GTEST_SKIP() << "no memory cgroup hierarchy is mounted";
     const struct {
         const char* name;
         std::int32_t N;
@@ -204,13 +214,8 @@ TEST(CgroupLimit, RefusesARunPastTheCgroupsLimitBeforeTouchingItsArrays)
 // FastDCT's 2 N but not its table), or a MiB short of it, leaves the program less room than its
 // peak and more than the part whatever the few MiB it uses itself before it asks, and the run
 // is refused before the ramp; 64 MiB over the whole peak it is granted and prints the ramp.
-TEST(CgroupLimit, RefusesARunWhosePeakPassesTheLimitThoughAPartOfItFits)
+TEST_F(CgroupLimit, RefusesARunWhosePeakPassesTheLimitThoughAPartOfItFits)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "making a cgroup needs root";
-    Hierarchy hierarchy;
-    if (!FindHierarchy(hierarchy))
-        GTEST_SKIP() << "no memory cgroup hierarchy is mounted";
     std::uint64_t machine = 0;
     if (!MemoryRoom("", machine))
         machine = UINT64_MAX;

@@ -132,6 +132,23 @@ private:
         return true;
     }
 
+    // The items of an object or an array, from its opening bracket to close, each read by
+    // item and separated by commas.
+    template <typename Item>
+    bool Items(const char* close, Item item)
+    {
+        ++at;
+        Space();
+        if (Take(close))
+            return true;
+        do {
+            if (!item())
+                return false;
+            Space();
+        } while (Take(","));
+        return Take(close);
+    }
+
     bool Value(Json* value)
     {
         Space();
@@ -140,36 +157,24 @@ private:
         const char next = text[at];
         if (next == '{') {
             value->kind = Json::kObject;
-            ++at;
-            Space();
-            if (Take("}"))
-                return true;
-            do {
-                Space();
+            return Items("}", [this, value] {
                 std::pair<std::string, Json> member;
+                Space();
                 if (!String(&member.first))
                     return false;
                 Space();
                 if (!Take(":") || !Value(&member.second))
                     return false;
                 value->members.push_back(member);
-                Space();
-            } while (Take(","));
-            return Take("}");
+                return true;
+            });
         }
         if (next == '[') {
             value->kind = Json::kArray;
-            ++at;
-            Space();
-            if (Take("]"))
-                return true;
-            do {
+            return Items("]", [this, value] {
                 value->items.emplace_back();
-                if (!Value(&value->items.back()))
-                    return false;
-                Space();
-            } while (Take(","));
-            return Take("]");
+                return Value(&value->items.back());
+            });
         }
         if (next == '"') {
             value->kind = Json::kString;
