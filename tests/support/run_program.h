@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
+
 struct ProgramRun {
     std::string output;    // everything written to standard output (when collected)
     std::string errors;    // everything written to standard error
@@ -39,6 +43,10 @@ struct ProgramOptions {
     // limit and the exec. False ends the child with kChildSetupFailed and errno's reason.
     bool (*childSetup)(void* argument) = nullptr;
     void* childSetupArgument = nullptr;
+    // The setup puts all three standard streams in place itself (a pseudo-terminal's, say):
+    // the runner then makes no pipe, collects nothing and sees neither input nor the stream
+    // options above.
+    bool setupPlacesStreams = false;
 #endif
 };
 
@@ -54,9 +62,22 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
                       unsigned long long addressSpaceBytes = 0);
 
 #if !defined(_WIN32)
-// In a cross build, the words of the command that runs one of the target's programs here (the
-// emulator and its options), to go before the program's path; none when it runs directly.
-std::vector<std::string> EmulatorWords();
+// A child started by StartProgram, not yet waited for.
+struct RunningProgram {
+    pid_t pid = -1;       // -1 when it could not be started, problem saying why
+    int output = -1;      // the read end of its standard output's pipe, when collected
+    int errors = -1;      // the read end of its standard error's pipe, when collected
+    std::string problem;  // why it could not be started
+};
+
+// Starts the program as RunProgram does and returns at once, for a caller that acts on the
+// child while it runs; the pipes' ends are the caller's, to read or to hand to FinishProgram.
+RunningProgram StartProgram(const std::string& path, const std::string& input,
+                            const ProgramOptions& options);
+
+// RunProgram's end of a started child: collects its output pipes until they close (killing it
+// past a nonzero outputLimit), closes them, and waits for its end.
+ProgramRun FinishProgram(RunningProgram& running, std::size_t outputLimit = 0);
 #endif
 
 // The time varies from run to run: each "Time of computing: <number> s." becomes "<t>".

@@ -1,5 +1,6 @@
-// The process runner on POSIX systems: fork, the child's descriptors set up as asked, exec,
-// and both output pipes drained together until the child closes them.
+// The process runner on POSIX systems: fork, the child's descriptors set up as asked (or by its
+// setup), exec; then, for RunProgram, both output pipes drained together until the child closes
+// them.
 #include "run_program.h"
 #include "temporary_file.h"
 
@@ -83,10 +84,13 @@ void Drain(int outFd, int errFd, pid_t child, std::size_t outputLimit, ProgramRu
             }
         }
     }
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0)
+            close(fd.fd);
 }
 
-}  // namespace
-
+// In a cross build, the words of the command that runs one of the target's programs here (the
+// emulator and its options), to go before the program's path; none when it runs directly.
 std::vector<std::string> EmulatorWords()
 {
     std::vector<std::string> words;
@@ -104,14 +108,16 @@ std::vector<std::string> EmulatorWords()
     return words;
 }
 
-ProgramRun RunProgram(const std::string& path, const std::string& input,
-                      const ProgramOptions& options)
+}  // namespace
+
+RunningProgram StartProgram(const std::string& path, const std::string& input,
+                            const ProgramOptions& options)
 {
-    ProgramRun run;
+    RunningProgram running;
     // Checked here, since an emulator may not say why it could not start the program.
     if (access(path.c_str(), X_OK) != 0) {
-        run.errors = "RunProgram: " + path + ": " + std::strerror(errno) + "\n";
-        return run;
+        running.problem = "RunProgram: " + path + ": " + std::strerror(errno) + "\n";
+        return running;
     }
     const std::vector<std::string> emulator = EmulatorWords();
     std::vector<char*> argv;
@@ -122,28 +128,29 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    const bool streams = !options.setupPlacesStreams;
     int inFd = -1;
     // The input goes through an unlinked temporary file, so a child that stops reading early
     // can never leave a writer blocked on a full pipe.
-    if (!options.closeStdin && options.stdinPath == nullptr)
+    if (streams && !options.closeStdin && options.stdinPath == nullptr)
         inFd = DescriptorHolding(input);
-    else if (!options.closeStdin)
+    else if (streams && !options.closeStdin)
         inFd = open(options.stdinPath, O_RDONLY);
-    if (!options.closeStdin && inFd < 0) {
-        run.errors =
+    if (streams && !options.closeStdin && inFd < 0) {
+        running.problem =
             "RunProgram: cannot open the standard input: " + std::string(std::strerror(errno)) +
             "\n";
-        return run;
+        return running;
     }
 
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     int outFd = -1;  // the child's standard output, when it is not a collected pipe
-    bool ready = pipe(errPipe) == 0;
-    if (ready && options.stdoutPath != nullptr) {
+    bool ready = !streams || pipe(errPipe) == 0;
+    if (streams && ready && options.stdoutPath != nullptr) {
         outFd = open(options.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ready = outFd >= 0;
-    } else if (ready && !options.closeStdout) {
+    } else if (streams && ready && !options.closeStdout) {
         ready = pipe(outPipe) == 0;
         if (ready && options.stdoutReaderGone) {
             // No reader exists from the start, so the child's first write meets a broken pipe.
@@ -153,7 +160,7 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
         }
     }
     if (!ready) {
-        run.errors =
+        running.problem =
             "RunProgram: cannot set up the child's output: " + std::string(std::strerror(errno)) +
             "\n";
         CloseIfOpen(inFd);
@@ -162,25 +169,27 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
             CloseIfOpen(fds[0]);
             CloseIfOpen(fds[1]);
         }
-        return run;
+        return running;
     }
     if (outPipe[1] >= 0)
         outFd = outPipe[1];
 
     const pid_t child = fork();
     if (child == 0) {
-        CloseIfOpen(outPipe[0]);
-        CloseIfOpen(errPipe[0]);
-        // stderr first: the child's own failure reports go there.
-        Place(errPipe[1], STDERR_FILENO, "standard error");
-        if (options.closeStdin)
-            close(STDIN_FILENO);
-        else
-            Place(inFd, STDIN_FILENO, "standard input");
-        if (options.closeStdout)
-            close(STDOUT_FILENO);
-        else
-            Place(outFd, STDOUT_FILENO, "standard output");
+        if (streams) {
+            CloseIfOpen(outPipe[0]);
+            CloseIfOpen(errPipe[0]);
+            // stderr first: the child's own failure reports go there.
+            Place(errPipe[1], STDERR_FILENO, "standard error");
+            if (options.closeStdin)
+                close(STDIN_FILENO);
+            else
+                Place(inFd, STDIN_FILENO, "standard input");
+            if (options.closeStdout)
+                close(STDOUT_FILENO);
+            else
+                Place(outFd, STDOUT_FILENO, "standard output");
+        }
         signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
         if (options.childSetup != nullptr && !options.childSetup(options.childSetupArgument))
             ChildFails("the child's setup", kChildSetupFailed);
@@ -200,22 +209,44 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
     CloseIfOpen(outFd);
     CloseIfOpen(errPipe[1]);
     if (child < 0) {
-        run.errors = "RunProgram: fork failed: " + std::string(std::strerror(errno)) + "\n";
+        running.problem = "RunProgram: fork failed: " + std::string(std::strerror(errno)) + "\n";
         CloseIfOpen(outPipe[0]);
         CloseIfOpen(errPipe[0]);
+        return running;
+    }
+    running.pid = child;
+    running.output = outPipe[0];
+    running.errors = errPipe[0];
+    return running;
+}
+
+ProgramRun FinishProgram(RunningProgram& running, std::size_t outputLimit)
+{
+    ProgramRun run;
+    if (running.pid < 0) {
+        run.errors = running.problem;
         return run;
     }
-    Drain(outPipe[0], errPipe[0], child, options.outputLimit, run);
+    Drain(running.output, running.errors, running.pid, outputLimit, run);
+    running.output = running.errors = -1;
 
     int wstatus = 0;
     pid_t waited;
-    while ((waited = waitpid(child, &wstatus, 0)) < 0 && errno == EINTR) {
+    while ((waited = waitpid(running.pid, &wstatus, 0)) < 0 && errno == EINTR) {
     }
-    if (waited == child) {
+    if (waited == running.pid) {
         if (WIFEXITED(wstatus))
             run.status = WEXITSTATUS(wstatus);
         if (WIFSIGNALED(wstatus))
             run.signal = WTERMSIG(wstatus);
     }
+    running.pid = -1;
     return run;
+}
+
+ProgramRun RunProgram(const std::string& path, const std::string& input,
+                      const ProgramOptions& options)
+{
+    RunningProgram running = StartProgram(path, input, options);
+    return FinishProgram(running, options.outputLimit);
 }

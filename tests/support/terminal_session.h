@@ -2,8 +2,9 @@
 // build's own, or a Windows build's under Wine), phases sized by time, and a run on a terminal
 // of a given width driven by steps, each cued by what reached the terminal, as the session's
 // leader or as a shell's job, whose stops it tells. POSIX only.
-// It forks by itself, not through RunProgram: the runner waits for its child to end, and these
-// runs act on the child while it runs and lead its session or job from the child's side.
+// It starts the program through StartProgram, not RunProgram, which waits for its child to end:
+// these runs act on the child while it runs, and the child's setup leads its session or its
+// job's shell.
 #ifndef TESTS_SUPPORT_TERMINAL_SESSION_H
 #define TESTS_SUPPORT_TERMINAL_SESSION_H
 
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -46,24 +46,18 @@ struct TestedProgram {
     bool wine = false;
 };
 
-// The words that start the tested program, the build's emulator first.
-inline std::vector<std::string> CommandWords(const TestedProgram& program)
-{
-    std::vector<std::string> words = EmulatorWords();
-    words.push_back(program.path);
-    words.insert(words.end(), program.arguments.begin(), program.arguments.end());
-    return words;
-}
+// The standard streams of the run that keeps Wine up: its input and output pipes' ends.
+struct WineKeeper {
+    int input;
+    int output;
+};
 
-// In a child: runs the command, or ends with 127 as a shell does for one it cannot run.
-[[noreturn]] inline void Execute(std::vector<std::string> words)
+inline bool PlaceKeeperStreams(void* argument)
 {
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    const WineKeeper& keeper = *static_cast<const WineKeeper*>(argument);
+    const int null = open("/dev/null", O_WRONLY);
+    return dup2(keeper.input, STDIN_FILENO) >= 0 && dup2(keeper.output, STDOUT_FILENO) >= 0 &&
+           dup2(null, STDERR_FILENO) >= 0;
 }
 
 // Wine starts its server and its services with the first program of a prefix and ends them a
@@ -79,14 +73,14 @@ inline void KeepWineUp(const TestedProgram& program)
         return;
     for (const int fd : {input[1], output[0]})
         fcntl(fd, F_SETFD, FD_CLOEXEC);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (dup2(input[0], STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0 ||
-            dup2(null, STDERR_FILENO) < 0)
-            _exit(126);
-        Execute(CommandWords(program));
-    }
+    WineKeeper keeper{input[0], output[1]};
+    ProgramOptions options;
+    options.arguments = program.arguments;
+    options.childSetup = PlaceKeeperStreams;
+    options.childSetupArgument = &keeper;
+    options.setupPlacesStreams = true;
+    // Never waited for: it ends with this process, its input's writer.
+    const pid_t child = StartProgram(program.path, "", options).pid;
     close(input[0]);
     close(output[1]);
     std::string seen;
@@ -263,23 +257,35 @@ inline std::string ReadAll(int fd)
     return text;
 }
 
-// The program with its standard streams, and the signals as a shell leaves them, but for those
-// to be ignored.
-[[noreturn]] inline void ExecuteWith(int input, int output, int errors,
-                                     const std::vector<int>& ignored,
-                                     std::vector<std::string> words)
+// What the child of a run on a terminal sets up before the program starts: the terminal, the
+// program's standard streams, the signals it starts with ignored, and for a job the pipes of
+// its shell.
+struct TerminalChild {
+    int terminal;
+    int input;
+    int output;
+    int errors;
+    const std::vector<int>* ignored;
+    Job job;
+    int moves;
+    int reports;
+};
+
+// The program's standard streams, and the signals as a shell leaves them, but for those to be
+// ignored.
+inline bool PlaceStreams(const TerminalChild& child)
 {
-    if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
-        dup2(errors, STDERR_FILENO) < 0)
-        _exit(126);
+    if (dup2(child.input, STDIN_FILENO) < 0 || dup2(child.output, STDOUT_FILENO) < 0 ||
+        dup2(child.errors, STDERR_FILENO) < 0)
+        return false;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         std::signal(signal, SIG_DFL);
-    for (const int signal : ignored)
+    for (const int signal : *child.ignored)
         std::signal(signal, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    Execute(std::move(words));
+    return true;
 }
 
 // A job-control shell ignores these, so that its own moves of the terminal never stop it; its
@@ -314,37 +320,37 @@ constexpr int kJobControlSignals[] = {SIGTTOU, SIGTTIN, SIGTSTP};
     }
 }
 
-// The child: a session of its own whose controlling terminal is the pseudo-terminal, so a
-// Ctrl-C typed there reaches its foreground as SIGINT; then the program, or the shell that
-// runs it as a job, having first told the job's process id on reports.
-[[noreturn]] inline void StartOnTerminal(int terminal, int input, int output, int errors,
-                                         const std::vector<int>& ignored,
-                                         std::vector<std::string> words, Job job, int moves,
-                                         int reports)
+// The child's setup (a TerminalChild): a session of its own whose controlling terminal is the
+// pseudo-terminal, so a Ctrl-C typed there reaches its foreground as SIGINT; then the program's
+// streams. For a job it forks: the new process goes on to the program, in a group of its own,
+// while this one stays here as the shell that leads the session, having first told the job's
+// process id on reports, and never returns.
+inline bool StartOnTerminal(void* argument)
 {
-    if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0)
-        _exit(126);
-    if (job == Job::kNone)
-        ExecuteWith(input, output, errors, ignored, std::move(words));
+    const TerminalChild& child = *static_cast<const TerminalChild*>(argument);
+    if (setsid() < 0 || ioctl(child.terminal, TIOCSCTTY, 0) != 0)
+        return false;
+    if (child.job == Job::kNone)
+        return PlaceStreams(child);
     for (const int signal : kJobControlSignals)
         std::signal(signal, SIG_IGN);
     const pid_t program = fork();
     if (program == 0) {
         // Both the shell and its job set the group and the foreground, whichever runs first.
         setpgid(0, 0);
-        if (job == Job::kForeground)
-            tcsetpgrp(terminal, getpgrp());
+        if (child.job == Job::kForeground)
+            tcsetpgrp(child.terminal, getpgrp());
         for (const int signal : kJobControlSignals)
             std::signal(signal, SIG_DFL);
-        ExecuteWith(input, output, errors, ignored, std::move(words));
+        return PlaceStreams(child);
     }
     if (program < 0 ||
-        write(reports, &program, sizeof program) != static_cast<ssize_t>(sizeof program))
-        _exit(126);
+        write(child.reports, &program, sizeof program) != static_cast<ssize_t>(sizeof program))
+        return false;
     setpgid(program, program);
-    if (job == Job::kForeground)
-        tcsetpgrp(terminal, program);
-    LeadJob(terminal, program, moves, reports);
+    if (child.job == Job::kForeground)
+        tcsetpgrp(child.terminal, program);
+    LeadJob(child.terminal, program, child.moves, child.reports);
 }
 
 // The count of repeats the last progress text of text shows; -1 when it holds none.
@@ -431,13 +437,23 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
     for (const int fd : {moves[0], moves[1], reports[0], reports[1]})
         if (fd >= 0)
             fcntl(fd, F_SETFD, FD_CLOEXEC);
-    const std::vector<std::string> words = CommandWords(Tested());
-    const pid_t child = ready && piped ? fork() : -1;
-    if (child == 0)
-        StartOnTerminal(terminal, options.typedInput ? terminal : in,
+    TerminalChild setup{terminal,
+                        options.typedInput ? terminal : in,
                         options.outputToFile ? file : terminal,
-                        options.errorsToFile ? errors : terminal, options.ignored, words,
-                        options.job, moves[0], reports[1]);
+                        options.errorsToFile ? errors : terminal,
+                        &options.ignored,
+                        options.job,
+                        moves[0],
+                        reports[1]};
+    ProgramOptions start;
+    start.arguments = Tested().arguments;
+    start.childSetup = StartOnTerminal;
+    start.childSetupArgument = &setup;
+    start.setupPlacesStreams = true;
+    RunningProgram running;
+    if (ready && piped)
+        running = StartProgram(Tested().path, "", start);
+    const pid_t child = running.pid;
     close(terminal);
     for (int* fd : {&moves[0], &reports[1]})
         if (*fd >= 0) {
@@ -451,10 +467,12 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
         program = -1;
     if (child > 0 && program < 0) {
         kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+        FinishProgram(running);
     }
     if (child < 0 || program < 0) {
         run.problem = "cannot start the program";
+        if (!running.problem.empty())
+            run.problem += ": " + running.problem.substr(0, running.problem.find('\n'));
     } else {
         const Clock::time_point deadline =
             Clock::now() + std::chrono::milliseconds(options.deadlineMs);
@@ -512,18 +530,14 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
                 run.stepAt.push_back(from);
             }
         }
-        int wstatus = 0;
-        while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
-        }
+        const ProgramRun ended = FinishProgram(running);
         termios modes{};
         run.echoing = tcgetattr(controller, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
         if (job) {
             ReadJobReports(reports[0], run);
         } else {
-            if (WIFEXITED(wstatus))
-                run.status = WEXITSTATUS(wstatus);
-            if (WIFSIGNALED(wstatus))
-                run.signal = WTERMSIG(wstatus);
+            run.status = ended.status;
+            run.signal = ended.signal;
         }
         if (run.problem.empty() && run.stepAt.size() < options.steps.size())
             run.problem = "the program ended before step " + std::to_string(run.stepAt.size());
