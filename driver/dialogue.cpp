@@ -33,10 +33,12 @@ struct Console {
     const DialogueSetting& setting;
 };
 
-bool Fail(const Console& console, const char* what)
+bool Fail(const Console& console, const char* what, bool afterPrompt = false)
 {
     const int cause = errno;
     std::FILE* errors = console.setting.errors;
+    if (afterPrompt && console.setting.errorsBesidePrompts)
+        std::fputs("\n", errors);
     std::fputs(kMessagePrefix, errors);
     std::fputs(what, errors);
     if (cause != 0) {
@@ -84,7 +86,7 @@ bool Ask(const Console& console, const char* prompt, char* LineBuffer, std::int3
     errno = 0;
     const bool plain = ReadAnswer(console.in, LineBuffer, kLineBufferSize);
     if (std::ferror(console.in))
-        return Fail(console, kCannotRead);
+        return Fail(console, kCannotRead, true);
     accepted = plain && ParseDigits(LineBuffer, value);
     return Write(console, "\n");
 }
@@ -198,7 +200,6 @@ bool RunPhase(const Console& console, const Phase& phase, double* W, const Dialo
     if (watched) {
         line.stream = setting.progress;
         line.columns = setting.progressColumns;
-        line.input = console.in;
         line.errors = setting.summarise ? setting.errors : nullptr;
         line.phase = phase.name;
         line.repeats = Cycle;

@@ -25,6 +25,9 @@ struct DialogueSetting {
     std::uint32_t progressDelayMs = 1000;  // how long a phase runs before the line shows
     int (*progressColumns)(std::FILE* terminal) = TerminalColumns;  // the terminal's width
     bool summarise = false;  // an interrupted phase tells on errors what it had measured
+    // errors and the output are one terminal, where a failed read leaves the cursor after its
+    // prompt: the failure's line then starts on a row of its own.
+    bool errorsBesidePrompts = false;
 };
 
 // The exit statuses besides 0.

@@ -16,5 +16,6 @@ int main()
         setting.progress = stderr;
     // A phase cut short still tells, on standard error, what it had measured.
     setting.summarise = true;
+    setting.errorsBesidePrompts = SameTerminal(stderr, stdout);
     return RunDialogue(stdin, stdout, memory, setting);
 }

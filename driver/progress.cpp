@@ -112,8 +112,9 @@ bool ComposeText(int parts, const char* phase, std::int32_t done, std::int32_t r
     return fits;
 }
 
-// Room for a redraw's bytes: the text twice, the blanks over an older text, two "\r" and a zero.
-constexpr int kRedrawSize = 3 * kLineSize + 3;
+// Room for a redraw's bytes: the text twice, the blanks over an older text or the erase, two
+// "\r" and a zero.
+constexpr int kRedrawSize = 3 * kLineSize + 3 + 8;
 
 // Redraws the row with text (empty: blanks it) and tells the platform how much of the row an
 // interruption must blank, the echo of its "^C" included; false when the write fails.
@@ -121,7 +122,7 @@ bool Redraw(const char* text, int columns, int& drawn)
 {
     char bytes[kRedrawSize];
     const int before = drawn;
-    const int length = RedrawBytes(text, columns, drawn, bytes, sizeof bytes);
+    const int length = RedrawBytes(text, columns, kEraseBelow, drawn, bytes, sizeof bytes);
     if (length == 0)
         return true;
     // Never to the last column: blanks past it would wrap, and the "\r" after them with them.
@@ -151,7 +152,6 @@ void DrawUntilFinished(void* argument)
     char text[kLineSize];
     int drawn = 0;
     bool drawing = line.stream != nullptr;
-    bool shown = false;
     std::int32_t seenDone = 0;
     double seenDoneMs = 0;  // when the drawing first saw seenDone repeats finished
     std::unique_lock<std::mutex> hold(line.lock);
@@ -163,10 +163,10 @@ void DrawUntilFinished(void* argument)
             seenDoneMs = elapsedMs;
             NoteSeen(line, seenDone, seenDoneMs);
         }
-        if (drawing && elapsedMs >= line.delayMs) {
-            if (!shown)
-                SilenceEcho(line.input);
-            shown = true;
+        // Nothing is drawn while a shell has the terminal for another job: the row would land
+        // on its prompt. Continued in the foreground, the drawing holds the echo again.
+        if (drawing && elapsedMs >= line.delayMs && RowIsOurs()) {
+            HoldEcho();
             const int columns = line.columns(line.stream);
             const double leftMs =
                 EstimateLeftMs(done, line.repeats, elapsedMs, seenDoneMs, line.msPerCall);
@@ -176,7 +176,7 @@ void DrawUntilFinished(void* argument)
         }
         line.wake.wait_for(hold, kRefresh, [&line] { return line.finished; });
     }
-    if (drawing)
+    if (drawing && RowIsOurs())
         Redraw("", line.columns(line.stream), drawn);
 }
 
@@ -307,18 +307,24 @@ bool ProgressText(const char* phase, std::int32_t done, std::int32_t repeats, do
     return false;
 }
 
-int RedrawBytes(const char* text, int columns, int& drawn, char* bytes, int size)
+int RedrawBytes(const char* text, int columns, const char* erase, int& drawn, char* bytes, int size)
 {
     const int length = static_cast<int>(std::strlen(text));
     const int older = std::min(drawn, columns - 1);  // past that the row holds nothing of it
     int count = 0;
     bytes[0] = '\0';
-    if (length == 0 && older <= 0) {
+    if (length == 0 && (*erase != '\0' ? drawn : older) <= 0) {
         drawn = 0;
         return 0;
     }
     Append(bytes, size, count, "\r");
     Append(bytes, size, count, text);
+    if (*erase != '\0') {
+        Append(bytes, size, count, erase);
+        Append(bytes, size, count, "\r");
+        drawn = length;
+        return count;
+    }
     if (older > length) {
         for (int column = length; column < older && count + 1 < size; ++column)
             bytes[count++] = ' ';

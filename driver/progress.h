@@ -25,7 +25,6 @@ struct ProgressLine {
     std::atomic<std::int32_t> done{0};
     std::FILE* stream = nullptr;  // the terminal the line is drawn on, or none: only watched
     int (*columns)(std::FILE* stream) = TerminalColumns;  // its width, read at each redraw
-    std::FILE* input = nullptr;   // where answers are read: not echoed while the line shows
     std::FILE* errors = nullptr;  // where an interruption's summary goes, or none
     const char* phase = "";
     std::int32_t repeats = 0;
@@ -96,12 +95,15 @@ bool ProgressText(const char* phase, std::int32_t done, std::int32_t repeats, do
                   double leftMs, int room, char* buffer, int size);
 
 // The bytes of one redraw of the row, which holds drawn columns of older text, on a terminal
-// columns wide: "\r" and text, and where the older text was longer, blanks over the rest of it
-// (up to the row's last column but one) and "\r" and text again, so the cursor ends after the
-// text. An empty text blanks the row and returns to its start. drawn becomes the text's
-// length, or stays as it was when the older text reached past what was blanked. Returns the
-// count of bytes, 0 when nothing needs writing; size must hold 2 * (strlen(text) + 1) + drawn
-// bytes and a terminating zero.
-int RedrawBytes(const char* text, int columns, int& drawn, char* bytes, int size);
+// columns wide. With an erase (kEraseBelow): "\r", text, the erase and "\r", the cursor left
+// at the row's start, where a narrowed terminal that reflowed the older text into several rows
+// leaves it too. Without: "\r" and text, and where the older text was longer, blanks over the
+// rest of it (up to the row's last column but one) and "\r" and text again, the cursor after
+// the text. An empty text clears the row and leaves the cursor at its start. drawn becomes the
+// text's length, or without an erase stays as it was when the older text reached past what was
+// blanked. Returns the count of bytes, 0 when nothing needs writing; size must hold
+// 2 * (strlen(text) + 1) + drawn bytes, the erase and a terminating zero.
+int RedrawBytes(const char* text, int columns, const char* erase, int& drawn, char* bytes,
+                int size);
 
 #endif

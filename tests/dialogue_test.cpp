@@ -27,6 +27,13 @@ constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 // The terminal's width as the progress line last read it.
 int lastColumns = kUnknownColumns;
 
+// The width of the terminal the in-memory line is drawn on: a memory stream tells none.
+int EightyColumns(std::FILE*)
+{
+    lastColumns = 80;
+    return lastColumns;
+}
+
 // Where a stream's writes go: its own text, and the screen it shares with other streams.
 struct Sink {
     std::string text;
@@ -124,7 +131,7 @@ struct InMemoryRun {
 // error is, drawn from the start of each phase.
 InMemoryRun RunInMemory(const std::string& input, DialogueMemory& memory,
                         const Faults& faults = Faults(), bool progress = false,
-                        int (*columns)(std::FILE*) = TerminalColumns)
+                        int (*columns)(std::FILE*) = EightyColumns)
 {
     InMemoryRun run;
     Sink output;
@@ -172,7 +179,7 @@ InMemoryRun RunInMemory(const std::string& input, DialogueMemory& memory,
 }
 
 InMemoryRun RunFresh(const std::string& input, const Faults& faults = Faults(),
-                     bool progress = false, int (*columns)(std::FILE*) = TerminalColumns)
+                     bool progress = false, int (*columns)(std::FILE*) = EightyColumns)
 {
     DialogueMemory memory;
     const InMemoryRun run = RunInMemory(input, memory, faults, progress, columns);
@@ -186,31 +193,17 @@ bool EndsWith(const std::string& text, const std::string& end)
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// What a terminal shows for text: "\r" returns to the start of the line, later characters
-// overwrite earlier ones, and trailing spaces are not seen.
+// What a terminal wide enough for every line shows for text, "\n" ending each line.
 std::string Render(const std::string& text)
 {
-    std::vector<std::string> lines(1);
-    std::size_t column = 0;
-    for (const char c : text) {
-        if (c == '\n') {
-            lines.emplace_back();
-            column = 0;
-        } else if (c == '\r') {
-            column = 0;
-        } else {
-            std::string& line = lines.back();
-            if (line.size() <= column)
-                line.resize(column + 1, ' ');
-            line[column++] = c;
-        }
-    }
-    std::string screen;
-    for (std::string& line : lines) {
-        line.erase(line.find_last_not_of(' ') + 1);
-        screen += line + "\n";
-    }
-    return screen;
+    TerminalModel terminal;
+    terminal.columns = 1 << 16;
+    std::string bytes;
+    for (const char c : text)
+        bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Feed(terminal, bytes);
+    EXPECT_EQ(terminal.unknown, "");
+    return Screen(terminal);
 }
 
 // Runs one dialogue into memory, which every test starts empty.
@@ -441,10 +434,10 @@ std::string InputLasting(double ms)
 // Each redraw reads the width once.
 int redraws = 0;
 
-int CountedColumns(std::FILE*)
+int CountedColumns(std::FILE* stream)
 {
     ++redraws;
-    return kUnknownColumns;
+    return EightyColumns(stream);
 }
 
 }  // namespace
@@ -477,9 +470,13 @@ int ResizedColumns(std::FILE*)
     return lastColumns;
 }
 
-// The text a redraw leaves on the row: what follows its last "\r", blanks aside.
+// The text a redraw leaves on the row: what follows its first "\r" up to the erase, or
+// without one what follows its last "\r", blanks aside.
 std::string TextOfRedraw(const std::string& bytes)
 {
+    const std::size_t erase = bytes.find(kEraseBelow);
+    if (*kEraseBelow != '\0' && erase != std::string::npos)
+        return bytes.substr(1, erase - 1);
     return Seen(bytes.substr(bytes.rfind('\r') + 1));
 }
 
@@ -487,7 +484,8 @@ std::string TextOfRedraw(const std::string& bytes)
 
 // Each redraw reads the width afresh and fits the row it finds: however its text's length and
 // the width change, the row then holds exactly that text, nothing of an older one, never
-// wrapping, with the cursor right after it and room left for an echoed "^C".
+// wrapping, with the cursor at the row's start after an erase, else right after the text, and
+// room left for an echoed "^C".
 TEST(RunDialogue, FitsEachRedrawToTheWidthItReadsAndLeavesNothingBehind)
 {
     widthReadings = 0;
@@ -515,7 +513,7 @@ TEST(RunDialogue, FitsEachRedrawToTheWidthItReadsAndLeavesNothingBehind)
         EXPECT_EQ(terminal.wraps, 0);
         ASSERT_EQ(terminal.rows.size(), 1u);
         EXPECT_EQ(WrittenRow(terminal), text);
-        EXPECT_EQ(terminal.column, static_cast<int>(text.size()));
+        EXPECT_EQ(terminal.column, *kEraseBelow != '\0' ? 0 : static_cast<int>(text.size()));
         EXPECT_LE(static_cast<int>(text.size()), columns - kFreeColumns);
         EXPECT_LE(ProgressTexts(terminal.rows[0]), 1);
     }

@@ -223,29 +223,53 @@ TEST(IsTerminal, SaysNoToTheNullDevice)
     std::fclose(null);
 }
 
-// The width is read afresh at every call, so a resize between two redraws is seen; a stream
-// that tells none (a file, a terminal that never said) counts as 80 columns.
-TEST(TerminalColumns, ReadsTheWidthAsItIsNowAnd80WhenUntold)
+// The width is read afresh at every call, so a resize between two redraws is seen; a terminal
+// that tells none has the COLUMNS the environment gives, a plain count, and a file none.
+TEST(TerminalColumns, ReadsTheWidthAsItIsNowAndCOLUMNSWhenUntold)
 {
     std::FILE* file = TemporaryStream();
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(TerminalColumns(file), 80);
+    EXPECT_EQ(TerminalColumns(file), kUnknownColumns);
+#if defined(DCT_HAVE_PTY)
+    const char* before = std::getenv("COLUMNS");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("COLUMNS", "33", 1);
+    EXPECT_EQ(TerminalColumns(file), kUnknownColumns) << "a file is no terminal";
+#endif
     std::fclose(file);
 #if defined(DCT_HAVE_PTY)
     int controller = -1, terminal = -1;
     if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
         GTEST_SKIP() << "no pseudo-terminal can be opened here";
     std::FILE* console = fdopen(terminal, "w");
-    for (const unsigned short columns : {37, 120, 20, 0}) {
-        SCOPED_TRACE(columns);
+    const struct {
+        unsigned short columns;
+        const char* environment;  // COLUMNS, or unset
+        int told;
+    } cases[] = {
+        {37, "33", 37},  {120, nullptr, 120}, {20, "33", 20},        {0, "33", 33},
+        {0, nullptr, 0}, {0, "33x", 0},       {0, "-5", 0},          {0, "", 0},
+        {0, "0", 0},     {0, "4096", 4096},   {0, "99999999999", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns, COLUMNS " +
+                     (c.environment != nullptr ? c.environment : "unset"));
+        if (c.environment != nullptr)
+            setenv("COLUMNS", c.environment, 1);
+        else
+            unsetenv("COLUMNS");
         winsize size{};
         size.ws_row = 24;
-        size.ws_col = columns;
+        size.ws_col = c.columns;
         ASSERT_EQ(ioctl(controller, TIOCSWINSZ, &size), 0);
-        EXPECT_EQ(TerminalColumns(console), columns == 0 ? 80 : columns);
+        EXPECT_EQ(TerminalColumns(console), c.told);
     }
     std::fclose(console);
     close(controller);
+    if (before != nullptr)
+        setenv("COLUMNS", kept.c_str(), 1);
+    else
+        unsetenv("COLUMNS");
 #endif
 }
 

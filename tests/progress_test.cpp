@@ -255,8 +255,9 @@ TEST(SummariseInterruption, TimesACallFromTheRepeatsSeenFinished)
     }
 }
 
-// Successive redraws on one row, seen through a terminal: each leaves exactly its own text,
-// with the cursor after it, whatever was there before and however wide the terminal now is.
+// Successive redraws on one row without an erase (a Windows console), seen through a terminal
+// that cuts its rows: each leaves exactly its own text, with the cursor after it, whatever was
+// there before and however wide the terminal now is.
 TEST(RedrawBytes, LeavesTheRowHoldingTheNewTextAlone)
 {
     const struct {
@@ -281,7 +282,7 @@ TEST(RedrawBytes, LeavesTheRowHoldingTheNewTextAlone)
         SCOPED_TRACE(std::to_string(step.columns) + " columns: " + step.text);
         char bytes[512];
         const int before = drawn;
-        const int count = RedrawBytes(step.text, step.columns, drawn, bytes, sizeof bytes);
+        const int count = RedrawBytes(step.text, step.columns, "", drawn, bytes, sizeof bytes);
         Resize(terminal, step.columns);
         Feed(terminal, std::string(bytes, static_cast<std::size_t>(count)));
         const int length = static_cast<int>(std::strlen(step.text));
@@ -292,5 +293,48 @@ TEST(RedrawBytes, LeavesTheRowHoldingTheNewTextAlone)
         EXPECT_EQ(WrittenRow(terminal), step.text);
         EXPECT_EQ(terminal.column, length);
         EXPECT_LE(static_cast<int>(terminal.rows[0].size()), step.columns);
+    }
+}
+
+// Successive redraws with the erase, seen through terminals that reflow their rows and that cut
+// them, each resized between two redraws: whatever the older text was reflowed into, the screen
+// holds exactly the new text on its one row, with the cursor at the row's start.
+TEST(RedrawBytes, WithTheEraseLeavesOneRowHoldingTheNewTextAlone)
+{
+    const struct {
+        int columns;
+        const char* text;
+    } steps[] = {
+        {80, "Slow DCT 1217/5000, 2 s, about 39 s left"},
+        {80, "Slow DCT 1218/5000, 2 s"},  // shorter
+        {80, "Slow DCT 1219/5000, 2 s, about 39 s left"},
+        {30, "Slow DCT 1220/5000, 2 s"},  // narrower: the older text took two rows
+        {12, ""},                         // too narrow for any text: the row is cleared
+        {12, ""},                         // nothing left to clear
+        {100, "Slow DCT 1222/5000, 3 s, about 38 s left"},
+        {9, "Slow DCT"},  // a fifth of the older text's width
+        {100, ""},        // the phase ends: the row is left clear
+    };
+    for (const bool reflows : {true, false}) {
+        SCOPED_TRACE(reflows ? "reflowing" : "cutting");
+        TerminalModel terminal;
+        terminal.reflows = reflows;
+        int drawn = 0;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::to_string(step.columns) + " columns: " + step.text);
+            char bytes[512];
+            const int before = drawn;
+            const int count =
+                RedrawBytes(step.text, step.columns, "\x1b[J", drawn, bytes, sizeof bytes);
+            Resize(terminal, step.columns);
+            Feed(terminal, std::string(bytes, static_cast<std::size_t>(count)));
+            const int length = static_cast<int>(std::strlen(step.text));
+            EXPECT_EQ(drawn, length);
+            EXPECT_EQ(count == 0, before == 0 && length == 0);
+            EXPECT_EQ(terminal.wraps, 0);
+            EXPECT_EQ(terminal.unknown, "");
+            EXPECT_EQ(Screen(terminal), length == 0 ? "" : std::string(step.text) + "\n");
+            EXPECT_EQ(terminal.column, 0);
+        }
     }
 }

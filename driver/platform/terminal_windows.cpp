@@ -34,6 +34,9 @@ bool WriteWhole(std::FILE* stream, const char* bytes, int length)
 
 }  // namespace
 
+// Without virtual terminal processing a console prints an escape sequence as text.
+const char kEraseBelow[] = "";
+
 // A console, where a person sees the line: _isatty says yes to any character device, the null
 // device NUL and a serial port among them.
 bool IsTerminal(std::FILE* stream)
@@ -41,6 +44,12 @@ bool IsTerminal(std::FILE* stream)
     DWORD mode = 0;
     const HANDLE handle = HandleOf(stream);
     return handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+// A process has one console at most: two streams that are consoles are that one.
+bool SameTerminal(std::FILE* a, std::FILE* b)
+{
+    return IsTerminal(a) && IsTerminal(b);
 }
 
 // The console wraps at its screen buffer's width; the window may show fewer of its columns.
@@ -129,9 +138,15 @@ void TakeInterruptionsHere()
 {
 }
 
+// A console has no jobs: the row is always the process's own.
+bool RowIsOurs()
+{
+    return true;
+}
+
 // The console echoes what is typed only while a read takes it, so a line typed ahead during a
 // phase is echoed at the wait that reads it, where the row is gone already.
-void SilenceEcho(std::FILE*)
+void HoldEcho()
 {
 }
 

@@ -1,13 +1,17 @@
 // A small model of a terminal, enough to see what a person sees of the program's bytes: rows
 // of a fixed width; "\r" returns to the row's start, "\n" goes one row down, keeping the column
 // as a terminal does (the pseudo-terminal's own "\r\n" brings it back), and any other byte is
-// written at the cursor, wrapping to the next row's start once the row is full. A narrower
-// width cuts each row, as a terminal that does not reflow them does.
+// written at the cursor, wrapping to the next row's start once the row is full. A new width
+// either cuts each row, as xterm does, or (reflows) rewraps each line as tmux, VTE, kitty and
+// Windows Terminal do: a row longer than the new width goes on in the rows below, which every
+// row after it moves down for, rows it had wrapped into join it again, and the cursor keeps its
+// place in the line.
 //
-// Of the escape sequences it knows those a console that draws itself on a terminal writes (as
-// Wine's does): the cursor hidden and shown again (ESC[?25l, ESC[?25h), the row erased from the
-// cursor on (ESC[K) and the cursor moved right or left along its row (ESC[nC, ESC[nD). Any
-// other is kept in unknown, for a test to see, and changes nothing shown.
+// Of the escape sequences it knows the program's erase of the screen below the cursor (ESC[J)
+// and those a console that draws itself on a terminal writes (as Wine's does): the cursor
+// hidden and shown again (ESC[?25l, ESC[?25h), the row erased from the cursor on (ESC[K) and
+// the cursor moved right or left along its row (ESC[nC, ESC[nD). Any other is kept in unknown,
+// for a test to see, and changes nothing shown.
 #ifndef TESTS_SUPPORT_TERMINAL_MODEL_H
 #define TESTS_SUPPORT_TERMINAL_MODEL_H
 
@@ -17,6 +21,9 @@
 struct TerminalModel {
     int columns = 80;
     std::vector<std::string> rows = std::vector<std::string>(1);
+    // Whether each row goes on in the next, having wrapped there: one line for a reflow.
+    std::vector<bool> wrapped = std::vector<bool>(1);
+    bool reflows = false;
     std::size_t row = 0;
     int column = 0;  // equals columns once the row is full: the next byte wraps
     int wraps = 0;
@@ -49,6 +56,14 @@ inline void Obey(TerminalModel& terminal, const std::string& sequence)
     std::string& row = terminal.rows[terminal.row];
     if (sequence == "\x1b[?25l" || sequence == "\x1b[?25h")
         return;  // the cursor hidden or shown: nothing on the row changes
+    if (sequence == "\x1b[J" || sequence == "\x1b[0J") {
+        if (row.size() > static_cast<std::size_t>(at))
+            row.resize(static_cast<std::size_t>(at));
+        terminal.column = at;
+        terminal.rows.resize(terminal.row + 1);
+        terminal.wrapped.assign(terminal.row + 1, false);
+        return;
+    }
     if (sequence == "\x1b[K" || sequence == "\x1b[0K") {
         if (row.size() > static_cast<std::size_t>(at))
             row.resize(static_cast<std::size_t>(at));
@@ -81,6 +96,17 @@ inline bool InSequence(TerminalModel& terminal, char c)
     return true;
 }
 
+// Goes to the row below, a new one at the screen's end; wrapping marks the row it leaves.
+inline void NextRow(TerminalModel& terminal, bool wrapping)
+{
+    terminal.wrapped.resize(terminal.rows.size());
+    terminal.wrapped[terminal.row] = wrapping || terminal.wrapped[terminal.row];
+    if (++terminal.row == terminal.rows.size()) {
+        terminal.rows.emplace_back();
+        terminal.wrapped.push_back(false);
+    }
+}
+
 inline void Feed(TerminalModel& terminal, const std::string& bytes)
 {
     for (const char c : bytes) {
@@ -94,8 +120,7 @@ inline void Feed(TerminalModel& terminal, const std::string& bytes)
             terminal.wraps += c != '\n';
             if (c != '\n')
                 terminal.column = 0;
-            if (++terminal.row == terminal.rows.size())
-                terminal.rows.emplace_back();
+            NextRow(terminal, c != '\n');
             if (c == '\n')
                 continue;
         }
@@ -108,14 +133,67 @@ inline void Feed(TerminalModel& terminal, const std::string& bytes)
         if (terminal.wrapsAtOnce && terminal.column == terminal.columns) {
             terminal.column = 0;
             ++terminal.wraps;
-            if (++terminal.row == terminal.rows.size())
-                terminal.rows.emplace_back();
+            NextRow(terminal, true);
         }
     }
 }
 
+// The rows of a reflowing terminal rewrapped at a new width, the cursor kept at its place in
+// its line (a cursor waiting to wrap stands after the line's last letter).
+inline void Reflow(TerminalModel& terminal, int columns)
+{
+    terminal.wrapped.resize(terminal.rows.size());
+    std::vector<std::string> rows;
+    std::vector<bool> wrapped;
+    std::size_t cursorRow = 0;
+    int cursorColumn = 0;
+    for (std::size_t first = 0; first < terminal.rows.size();) {
+        std::string line;
+        std::size_t offset = 0;
+        bool cursorHere = false;
+        std::size_t last = first;
+        for (;; ++last) {
+            std::string piece = terminal.rows[last];
+            if (terminal.wrapped[last])
+                piece.resize(static_cast<std::size_t>(terminal.columns), ' ');
+            if (last == terminal.row) {
+                cursorHere = true;
+                offset = line.size() + static_cast<std::size_t>(terminal.column);
+            }
+            line += piece;
+            if (!terminal.wrapped[last] || last + 1 == terminal.rows.size())
+                break;
+        }
+        const std::size_t width = static_cast<std::size_t>(columns);
+        const std::size_t start = rows.size();
+        for (std::size_t at = 0; at == 0 || at < line.size(); at += width) {
+            rows.push_back(line.substr(at, width));
+            wrapped.push_back(at + width < line.size());
+        }
+        if (cursorHere) {
+            cursorRow = start + offset / width;
+            cursorColumn = static_cast<int>(offset % width);
+            while (cursorRow >= rows.size()) {
+                wrapped.back() = true;
+                rows.emplace_back();
+                wrapped.push_back(false);
+            }
+        }
+        first = last + 1;
+    }
+    terminal.rows = rows;
+    terminal.wrapped = wrapped;
+    terminal.row = cursorRow;
+    terminal.column = cursorColumn;
+    terminal.columns = columns;
+}
+
 inline void Resize(TerminalModel& terminal, int columns)
 {
+    if (terminal.reflows) {
+        Reflow(terminal, columns);
+        return;
+    }
     terminal.columns = columns;
     for (std::string& row : terminal.rows)
         if (row.size() > static_cast<std::size_t>(columns))

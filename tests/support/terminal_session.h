@@ -365,12 +365,23 @@ inline int ShownCount(const std::string& text)
     return count;
 }
 
+// The last redraw's text in text: what follows its last "\r" but one that ends it (a redraw
+// returns the cursor to the row's start after the text).
+inline std::string LastRedraw(const std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == '\r')
+        --end;
+    const std::size_t start = end == 0 ? std::string::npos : text.rfind('\r', end - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return text.substr(from, end - from);
+}
+
 inline bool CueShown(const Step& step, const std::string& since)
 {
     if (!step.cue.empty())
         return since.find(step.cue) != std::string::npos;
-    const std::string last =
-        since.substr(since.rfind('\r') == std::string::npos ? 0 : since.rfind('\r') + 1);
+    const std::string last = LastRedraw(since);
     return ProgressTexts(last) > 0 && ShownCount(last) >= step.shownCount;
 }
 
