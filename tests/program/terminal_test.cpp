@@ -65,6 +65,32 @@ std::string PlainOutput(const PhaseSize& size)
     return plain.output;
 }
 
+// The first phase's seconds, as the program told them; -1 when it told none.
+double SlowPhaseSeconds(const std::string& output)
+{
+    const std::string label = "Time of computing: ";
+    const std::size_t at = output.find(label);
+    return at == std::string::npos ? -1 : std::atof(output.c_str() + at + label.size());
+}
+
+// text with each "Time of computing: ... s." replaced in turn by the one of the run's bytes.
+std::string WithTimesOf(std::string text, const std::string& run)
+{
+    const std::string label = "Time of computing: ";
+    std::size_t at = 0, from = 0;
+    while ((at = text.find(label, at)) != std::string::npos &&
+           (from = run.find(label, from)) != std::string::npos) {
+        const std::size_t end = text.find(" s.", at);
+        const std::size_t runEnd = run.find(" s.", from);
+        if (end == std::string::npos || runEnd == std::string::npos)
+            break;
+        text.replace(at, end - at, run.substr(from, runEnd - from));
+        at += runEnd - from;
+        from = runEnd;
+    }
+    return text;
+}
+
 // Whether every step acted and the line showed after the last (after the start, with none).
 bool LineShownAfterTheSteps(const TerminalRun& run, const TerminalOptions& options)
 {
@@ -232,7 +258,7 @@ std::vector<Step> TypedAnswers(std::int32_t N, int repeats)
     return {length, count};
 }
 
-// The signal sent by a step: Ctrl-C typed on the terminal, any other by kill.
+// The signal sent by a step: Ctrl-C and Ctrl-\\ typed on the terminal, any other by kill.
 Step Sending(int signal, const std::string& cue = "", int shownCount = 0)
 {
     Step step;
@@ -240,6 +266,8 @@ Step Sending(int signal, const std::string& cue = "", int shownCount = 0)
     step.shownCount = shownCount;
     if (signal == SIGINT)
         step.typed = "\x03";
+    else if (signal == SIGQUIT)
+        step.typed = "\x1c";
     else
         step.signal = signal;
     return step;
@@ -247,7 +275,16 @@ Step Sending(int signal, const std::string& cue = "", int shownCount = 0)
 
 std::string SignalName(int signal)
 {
-    return signal == SIGINT ? "CtrlC" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    const struct {
+        int signal;
+        const char* name;
+    } names[] = {{SIGINT, "CtrlC"},    {SIGQUIT, "CtrlBackslash"}, {SIGTERM, "SIGTERM"},
+                 {SIGHUP, "SIGHUP"},   {SIGPIPE, "SIGPIPE"},       {SIGUSR1, "SIGUSR1"},
+                 {SIGALRM, "SIGALRM"}, {SIGXCPU, "SIGXCPU"}};
+    for (const auto& entry : names)
+        if (entry.signal == signal)
+            return entry.name;
+    return "signal" + std::to_string(signal);
 }
 
 // An interruption must end the program at once, not when the phase it cut ends: far below
@@ -293,9 +330,11 @@ std::string ScreenBeforeThePhase(const TerminalModel& terminal)
 
 }  // namespace
 
-// An interruption while the line shows, once a repeat has finished: the program ends by that
-// signal, as it would without the line, within moments of it, and the row the line held
-// carries the phase's summary instead, no progress text. The phase would run a minute.
+// An interruption while the line shows, once a repeat has finished, by any signal whose default
+// action ends the program (Ctrl-C, Ctrl-\\ and the signals another process sends): the program
+// ends by that signal, as it would without the line, within moments of it, and the row the
+// line held carries the phase's summary instead, no progress text. The phase would run a
+// minute.
 class InterruptedOnATerminal : public testing::TestWithParam<int> {};
 
 TEST_P(InterruptedOnATerminal, EndsByTheSignalAtOnceLeavingItsSummaryOnTheRow)
@@ -329,7 +368,9 @@ TEST_P(InterruptedOnATerminal, EndsByTheSignalAtOnceLeavingItsSummaryOnTheRow)
     EXPECT_EQ(Seen(*(start - 1)), line.substr(0, static_cast<std::size_t>(options.columns)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedOnATerminal, testing::Values(SIGINT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedOnATerminal,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1,
+                                         SIGALRM, SIGXCPU),
                          [](const testing::TestParamInfo<int>& info) {
                              return SignalName(info.param);
                          });
@@ -353,12 +394,12 @@ TEST(InterruptedOnATerminal, BeforeTheFirstRepeatSaysNoneWasDone)
 }
 
 // An interruption while what is typed goes unechoed gives the terminal its echo back before
-// the process ends, as the shell that waits for it may not.
+// the process ends, as the shell that waits for it may not (dash does not).
 TEST(InterruptedOnATerminal, GivesTheTerminalItsEchoBack)
 {
     SKIP_UNDER_WINE("the terminal's modes are those Wine's console sets, which reads it itself");
     const PhaseSize size = SizeLasting(60000);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGQUIT, SIGUSR1}) {
         SCOPED_TRACE(SignalName(signal));
         TerminalOptions options;
         options.typedInput = true;
@@ -366,7 +407,7 @@ TEST(InterruptedOnATerminal, GivesTheTerminalItsEchoBack)
         Step start;
         start.cue = "Push Enter for make Slow DCT";
         start.typed = "\r";
-        options.steps.insert(options.steps.end(), {start, Sending(signal)});
+        options.steps.insert(options.steps.end(), {start, Sending(signal, "", 1)});
         const TerminalRun run = RunOnTerminal("", options);
         SKIP_WITHOUT_TERMINAL(run);
         EXPECT_EQ(run.signal, signal);
@@ -490,32 +531,194 @@ std::string WaitAndSignalName(const testing::TestParamInfo<WaitAndSignal>& info)
 INSTANTIATE_TEST_SUITE_P(Waits, SignalAtAWait, testing::ValuesIn(kWaitsAndSignals),
                          WaitAndSignalName);
 
-// The window narrowed while the line shows: the redraws that follow fit the new width, so no
-// row wraps and none is left holding an older text.
-TEST(ProgressOnATerminal, FitsAWindowNarrowedMidPhase)
+// What a terminal that cuts its rows, or one that reflows them (tmux, VTE, kitty), shows of a
+// run whose window was resized at each step, the rows each piece of bytes touched watched as
+// FeedWatchingRows watches them.
+TerminalModel ResizedAtEachStep(const TerminalRun& run, const std::vector<Step>& steps,
+                                bool reflows, int& shown)
+{
+    TerminalModel terminal;
+    terminal.reflows = reflows;
+    std::size_t at = 0;
+    shown = 0;
+    for (std::size_t step = 0; step <= steps.size(); ++step) {
+        const std::size_t end = step < steps.size() ? run.stepAt[step] : run.terminal.size();
+        shown = FeedWatchingRows(terminal, run.terminal.substr(at, end - at));
+        at = end;
+        if (step < steps.size())
+            Resize(terminal, steps[step].columns);
+    }
+    return terminal;
+}
+
+// The window narrowed, or resized again and again, while the line shows: the redraws that
+// follow fit each new width, so no row wraps, and none is left holding an older text or a
+// piece of one, whether the terminal cut the rows the line had drawn or reflowed them into
+// more rows. Each resize is made while the program is stopped, so that its redraws come after.
+struct Resizing {
+    const char* name;
+    bool reflows;
+    std::vector<int> widths;
+};
+
+void PrintTo(const Resizing& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ResizedMidPhase : public testing::TestWithParam<Resizing> {};
+
+TEST_P(ResizedMidPhase, LeavesNoRowHoldingAnOlderText)
 {
     SKIP_UNDER_WINE("Wine's console keeps the size it started with: no resize reaches the program");
-    const PhaseSize size = SizeLasting(2000);
+    const Resizing c = GetParam();
+    const PhaseSize size = SizeLasting(2000.0 + 1000.0 * static_cast<double>(c.widths.size()));
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.outputToFile = true;
-    Step narrow;
-    narrow.columns = 20;
-    options.steps = {narrow};
+    for (const int width : c.widths) {
+        Step resize;
+        // Once the line has been redrawn after the resize before: wide enough for a text.
+        resize.columns = width;
+        resize.frozen = true;
+        options.steps.push_back(resize);
+    }
     const TerminalRun run = RunUntilShown(size, options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain));
-    TerminalModel terminal;
-    Feed(terminal, run.terminal.substr(0, run.stepAt[0]));
-    Resize(terminal, narrow.columns);
-    EXPECT_GT(FeedWatchingRows(terminal, run.terminal.substr(run.stepAt[0])), 0)
-        << "no redraw after the resize";
+    int shown = 0;
+    const TerminalModel terminal = ResizedAtEachStep(run, options.steps, c.reflows, shown);
+    EXPECT_GT(shown, 0) << "no redraw after the last resize";
     EXPECT_EQ(terminal.wraps, 0);
     // The last column of a row cut by the narrower window may keep a letter of the line drawn
     // when it was wider: it is never written, so not looked at.
     for (const std::string& row : terminal.rows)
-        EXPECT_EQ(Seen(row.substr(0, static_cast<std::size_t>(narrow.columns - 1))), "") << row;
+        EXPECT_EQ(Seen(row.substr(0, static_cast<std::size_t>(terminal.columns - 1))), "") << row;
+}
+
+const Resizing kResizings[] = {
+    {"NarrowedOnATerminalThatCutsRows", false, {20}},
+    {"NarrowedOnATerminalThatReflowsRows", true, {30}},
+    {"NarrowedFarOnATerminalThatReflowsRows", true, {24}},
+    {"ResizedAgainAndAgainOnATerminalThatReflowsRows", true, {30, 60, 24, 45, 28, 80, 26}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, ResizedMidPhase, testing::ValuesIn(kResizings),
+                         [](const testing::TestParamInfo<Resizing>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A terminal that tells no width (stty cols 0), here in a window of 30 columns: with no
+// COLUMNS the line is not drawn at all, since no text is sure not to wrap; with COLUMNS it fits
+// that width. Either way the screen is the one of a run without the line: no row wraps, none
+// is left holding a text. A phase too short to have shown the line repeats four times as often.
+class NoWidthTold : public testing::TestWithParam<bool> {};
+
+TEST_P(NoWidthTold, LeavesNoRowBehind)
+{
+    SKIP_UNDER_WINE("a Windows console always tells its width");
+    const bool columnsSet = GetParam();
+    constexpr int kWindow = 30;
+    PhaseSize size = SizeLasting(3000);
+    TerminalOptions options;
+    options.columns = 0;
+    if (columnsSet)
+        options.environment = {"COLUMNS=" + std::to_string(kWindow)};
+    TerminalRun run;
+    for (int attempt = 0; attempt < 3; ++attempt, size.repeats *= 4) {
+        run = RunOnTerminal(Answers(size.N, size.repeats), options);
+        if (run.noTerminal || SlowPhaseSeconds(run.terminal) >= 1.5)
+            break;
+    }
+    SKIP_WITHOUT_TERMINAL(run);
+    ASSERT_GE(SlowPhaseSeconds(run.terminal), 1.5) << "no phase lasted long enough for the line";
+    EXPECT_EQ(run.status, 0);
+    TerminalModel terminal;
+    terminal.columns = kWindow;
+    const int shown = FeedWatchingRows(terminal, run.terminal);
+    EXPECT_EQ(shown > 0, columnsSet);
+    // The times told wrap as the run's own do.
+    const TerminalModel expected = Shown(WithTimesOf(PlainOutput(size), run.terminal), kWindow);
+    EXPECT_EQ(terminal.wraps, expected.wraps);
+    ExpectSameRows(Lines(Screen(terminal)), Lines(Screen(expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, NoWidthTold, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ColumnsSet" : "NoColumns";
+                         });
+
+// A read that fails at a prompt (the input a directory, or closed) while the output and
+// standard error are one terminal: the failure's line starts on a row of its own, not after the
+// prompt. A file or a pipe gets the bytes it always got.
+struct FailedRead {
+    const char* name;
+    bool closed;        // else a directory
+    bool outputToFile;  // else the terminal
+    bool errorsToFile;  // else the terminal
+    const char* screen;
+    const char* file;  // what the file got
+};
+
+void PrintTo(const FailedRead& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FailedReadAtAPrompt : public testing::TestWithParam<FailedRead> {};
+
+TEST_P(FailedReadAtAPrompt, StartsTheFailureOnARowOfItsOwn)
+{
+    SKIP_UNDER_WINE("a Windows program's input is Wine's");
+    const FailedRead c = GetParam();
+    TerminalOptions options;
+    options.inputPath = c.closed ? "" : ".";
+    options.closedInput = c.closed;
+    options.outputToFile = c.outputToFile;
+    options.errorsToFile = c.errorsToFile;
+    const TerminalRun run = RunOnTerminal("", options);
+    SKIP_WITHOUT_TERMINAL(run);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Screen(Shown(run.terminal, 80)), c.screen) << run.terminal;
+    EXPECT_EQ(c.outputToFile ? run.file : run.errors, c.file);
+}
+
+#define DCT_DIRECTORY_READ "dct_benchmark: cannot read the input: Is a directory\n"
+
+const FailedRead kFailedReads[] = {
+    {"DirectoryOnTheTerminal", false, false, false, "Length of Array:\n" DCT_DIRECTORY_READ, ""},
+    {"ClosedOnTheTerminal", true, false, false,
+     "Length of Array:\ndct_benchmark: cannot read the input: Bad file descriptor\n", ""},
+    {"ErrorsInAFile", false, false, true, "Length of Array:\n", DCT_DIRECTORY_READ},
+    {"OutputInAFile", false, true, false, DCT_DIRECTORY_READ, "Length of Array:"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FailedReadAtAPrompt, testing::ValuesIn(kFailedReads),
+                         [](const testing::TestParamInfo<FailedRead>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Answers from a file, the line and the output on the terminal, and Enter pressed there while
+// the line shows: the echo is held on the line's terminal though it is not the input, so the
+// Enter leaves no row behind and stays in the terminal's input for whoever reads it next.
+TEST(ProgressOnATerminal, HoldsTheEchoOfItsTerminalWithAnswersFromAFile)
+{
+    SKIP_UNDER_WINE("the terminal's modes are those Wine's console sets");
+    const PhaseSize size = SizeLasting(3000);
+    const std::string plain = PlainOutput(size);
+    TerminalOptions options;
+    Step enter;
+    enter.typed = "\r";  // once a progress text shows, the program stopped meanwhile
+    enter.frozen = true;
+    options.steps = {enter};
+    const TerminalRun run = RunUntilShown(size, options);
+    SKIP_WITHOUT_TERMINAL(run);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.echoing);
+    TerminalModel terminal;
+    EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
+    ExpectSameRows(Lines(MaskTimes(Screen(terminal))), Lines(MaskTimes(Screen(Shown(plain, 80)))));
 }
 
 // Enter pressed while the line shows, to queue the next phase as the prompts invite: the
@@ -536,7 +739,8 @@ TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
     Step start, ahead, exit;
     start.cue = "Push Enter for make Slow DCT";
     start.typed = "\r";
-    ahead.typed = "\r";  // once a progress text shows
+    ahead.typed = "\r";  // once a progress text shows, the program stopped meanwhile
+    ahead.frozen = true;
     exit.cue = "Push Enter for Exit";
     exit.typed = "\r";
     options.steps.insert(options.steps.end(), {start, ahead, exit});
@@ -567,13 +771,6 @@ namespace {
 // When a key is typed, or the terminal taken away, in a run whose steps are the two answers,
 // the Enter that starts the direct phase and then the step in question.
 enum class Moment { kBeforeTheLine, kWhileTheLineShows, kAsTheCoefficientsPrint };
-
-void PrintTo(Moment moment, std::ostream* out)
-{
-    *out << (moment == Moment::kBeforeTheLine       ? "before the line shows"
-             : moment == Moment::kWhileTheLineShows ? "while the line shows"
-                                                    : "as the coefficients print");
-}
 
 constexpr std::size_t kStartStep = 2;
 constexpr std::size_t kMidPhaseStep = 3;
@@ -623,15 +820,18 @@ bool EndedBeforeItsMoment(const TerminalRun& run)
 }
 
 // Runs a typed session whose direct phase is sized to last ms, what the mid-phase step does
-// (its typing or its move) at its moment, the steps after it then; each try that missed the
-// moment repeats four times as often, at most three tries. Gives the size of the last try.
+// (its typing or its move, frozen or not) at its moment, the steps after it then; each try
+// that missed the moment (came tells) repeats four times as often, at most three tries. Gives
+// the size of the last try.
 TerminalRun RunAtTheMoment(Moment moment, double ms, TerminalOptions options, const Step& does,
-                           const std::vector<Step>& after, PhaseSize& size)
+                           const std::vector<Step>& after, PhaseSize& size,
+                           bool (*came)(const TerminalRun&, Moment) = CameAtItsMoment)
 {
     size = SizeLasting(ms);
     Step midPhase = ActingAt(moment, size.N);
     midPhase.typed = does.typed;
     midPhase.move = does.move;
+    midPhase.frozen = does.frozen;
     TerminalRun run;
     options.typedInput = true;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -646,7 +846,7 @@ TerminalRun RunAtTheMoment(Moment moment, double ms, TerminalOptions options, co
         options.steps.insert(options.steps.end(), after.begin(), after.end());
         run = RunOnTerminal("", options);
         if (run.noTerminal || (!run.problem.empty() && !EndedBeforeItsMoment(run)) ||
-            CameAtItsMoment(run, moment))
+            came(run, moment))
             break;
     }
     return run;
@@ -731,6 +931,9 @@ TEST_P(EnterTypedMidPhase, IsTakenByTheNextWait)
     options.idleMs = 5000;
     Step ahead;
     ahead.typed = "\r";
+    // Typed while the program is stopped, so that the phase is sure to run on after it; once
+    // the coefficients print, the moment is the cue's, the phase over.
+    ahead.frozen = c.moment != Moment::kAsTheCoefficientsPrint;
     Step exit;
     exit.cue = "Push Enter for Exit";
     exit.typed = "\r";
@@ -782,28 +985,56 @@ std::vector<std::string> RowsWithText(const std::string& screen)
 
 }  // namespace
 
+namespace {
+
+// The rows of a screen that hold anything, but for the lines of the shell of a job: its
+// notices of a stop ("[1]+  Stopped"), of a bg ("[1]+ dct_benchmark &") and of a fg
+// ("dct_benchmark").
+std::vector<std::string> ProgramRows(const std::string& screen)
+{
+    std::vector<std::string> rows;
+    for (const std::string& row : RowsWithText(screen))
+        if (row.compare(0, 4, "[1]+") != 0 && row != "dct_benchmark")
+            rows.push_back(row);
+    return rows;
+}
+
+}  // namespace
+
 // Started in the background, as "prog < answers &" starts it, its answers in a file and its
-// output on the terminal or in a file: the program, drawing its line, is never stopped for
-// touching the terminal's modes (a background process that sets them gets SIGTTOU, which
-// stops it), and ends as in the foreground.
+// output on the terminal or in a file: the line is never drawn, for the terminal is the
+// shell's, and a row drawn there, or blanked at the phase's end, would land on the prompt and
+// on what a person types at it; the program is never stopped for touching the terminal's modes
+// (a background process that sets them gets SIGTTOU, which stops it), and ends as in the
+// foreground. Its phase lasts long enough for the line to have shown in the foreground: each
+// try shorter than that repeats four times as often.
 class StartedInTheBackground : public testing::TestWithParam<bool> {};
 
 TEST_P(StartedInTheBackground, RunsToItsEndUnstopped)
 {
     SKIP_UNDER_WINE("a Windows program has no process group for the terminal to leave behind");
     const bool outputToFile = GetParam();
-    const PhaseSize size = SizeLasting(2000);
-    const std::string plain = PlainOutput(size);
+    PhaseSize size = SizeLasting(3000);
     TerminalOptions options;
     options.job = Job::kBackground;
     options.outputToFile = outputToFile;
-    const TerminalRun run = RunUntilShown(size, options);
+    TerminalRun run;
+    for (int attempt = 0; attempt < 3; ++attempt, size.repeats *= 4) {
+        run = RunOnTerminal(Answers(size.N, size.repeats), options);
+        if (run.noTerminal || SlowPhaseSeconds(outputToFile ? run.file : run.terminal) >= 1.5)
+            break;
+    }
     SKIP_WITHOUT_TERMINAL(run);
+    ASSERT_GE(SlowPhaseSeconds(outputToFile ? run.file : run.terminal), 1.5)
+        << "no phase lasted long enough to show the line";
+    const std::string plain = PlainOutput(size);
     EXPECT_TRUE(run.stops.empty()) << StopsTold(run.stops);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ProgressTexts(run.terminal), 0) << "drawn while the shell had the terminal";
+    EXPECT_EQ(run.terminal.find("\x1b[J"), std::string::npos) << "erased the shell's rows";
     TerminalModel terminal;
-    EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
+    FeedWatchingRows(terminal, run.terminal);
     if (outputToFile) {
         EXPECT_EQ(MaskTimes(run.file), MaskTimes(plain));
         EXPECT_EQ(Screen(terminal), "") << run.terminal;
@@ -817,52 +1048,199 @@ INSTANTIATE_TEST_SUITE_P(Output, StartedInTheBackground, testing::Values(false, 
                              return info.param ? "ResultsInAFile" : "ResultsOnTheTerminal";
                          });
 
-// Started in the foreground, its answers typed, and sent to the background mid-phase as a
-// job-control shell does on Ctrl-Z and bg (here without the stop: the terminal given to
-// another group): it is never stopped for touching the terminal's modes, neither for holding
-// the echo when the line first shows nor for giving it back when the phase ends. Its read of
-// the next wait in the background stops it (SIGTTIN, as it stops any such job); the shell then
-// gives it the terminal back and continues it, and it runs to its end, its output whole.
-class MovedToTheBackground : public testing::TestWithParam<Moment> {};
+// Started in the background and brought to the foreground (fg) as its phase starts: the line
+// shows from then on, and the screen is the one of a run in the foreground, the shell's notice
+// of the fg aside.
+TEST(StartedInTheBackground, DrawsOnceBroughtToTheForeground)
+{
+    SKIP_UNDER_WINE("a Windows program has no process group for the terminal to leave behind");
+    const PhaseSize size = SizeLasting(3000);
+    const std::string plain = PlainOutput(size);
+    TerminalOptions options;
+    options.job = Job::kBackground;
+    Step fg;
+    fg.cue = "Start computing";
+    fg.move = Move::kContinueInTheForeground;
+    options.steps = {fg};
+    const TerminalRun run = RunUntilShown(size, options);
+    SKIP_WITHOUT_TERMINAL(run);
+    EXPECT_TRUE(run.stops.empty()) << StopsTold(run.stops);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_GT(ProgressTexts(run.terminal.substr(run.stepAt[0])), 0) << "never drawn after fg";
+    TerminalModel terminal;
+    FeedWatchingRows(terminal, run.terminal);
+    ExpectSameRows(ProgramRows(Screen(terminal)), RowsWithText(Screen(Shown(plain, 80))));
+}
+
+namespace {
+
+// Whether the mid-phase Ctrl-Z came at its moment of the direct phase, the phase going on after
+// it: the shell's notice of the stop shows before the phase's "Finish computing".
+bool StoppedAtItsMoment(const TerminalRun& run, Moment moment)
+{
+    if (run.stepAt.size() <= kMidPhaseStep)
+        return false;
+    const std::size_t from = run.stepAt[kStartStep];
+    const std::size_t at = run.stepAt[kMidPhaseStep];
+    const std::size_t stopped = run.terminal.find("[1]+  Stopped", at);
+    const std::size_t finished = run.terminal.find("Finish computing", from);
+    const int before = ProgressTexts(run.terminal.substr(from, at - from));
+    return stopped != std::string::npos && stopped < finished &&
+           (moment == Moment::kBeforeTheLine ? before == 0 : before > 0);
+}
+
+// Whether the mid-phase step that took the terminal came at its moment, the phase's end after
+// it: nothing is drawn from then on to tell so.
+bool TakenAtItsMoment(const TerminalRun& run, Moment moment)
+{
+    if (run.stepAt.size() <= kMidPhaseStep)
+        return false;
+    const std::size_t from = run.stepAt[kStartStep];
+    const std::size_t at = run.stepAt[kMidPhaseStep];
+    const int before = ProgressTexts(run.terminal.substr(from, at - from));
+    return run.terminal.find("Finish computing", at) != std::string::npos &&
+           run.terminal.find("Finish computing", from) >= at &&
+           (moment == Moment::kBeforeTheLine ? before == 0 : before > 0);
+}
+
+// Whether the line was drawn again after the step at index step and before the phase ended.
+bool DrawnAfter(const TerminalRun& run, std::size_t step)
+{
+    if (run.stepAt.size() <= step)
+        return false;
+    const std::string after = run.terminal.substr(run.stepAt[step]);
+    return ProgressTexts(after.substr(0, after.find("Finish computing"))) > 0;
+}
+
+// The row after the direct phase's "Start computing": where the line was drawn.
+std::string RowAfterTheStart(const TerminalModel& terminal)
+{
+    const auto start = std::find(terminal.rows.begin(), terminal.rows.end(), "Start computing");
+    return start == terminal.rows.end() || start + 1 == terminal.rows.end() ? ""
+                                                                            : Seen(*(start + 1));
+}
+
+}  // namespace
+
+// Ctrl-Z while the line shows, then fg, then a key and Enter typed while the phase runs on:
+// before it stops the program erases its row and gives the terminal its modes back, so the
+// shell's notice takes a clean row and a shell that keeps no modes of its own (dash) is left
+// echoing; continued in the foreground it holds the echo again and redraws, so what is typed
+// then is never echoed and is taken by the waits that follow. The phase's time stays the wall
+// clock's, the stop included.
+TEST(StoppedOnATerminal, GivesTheModesBackAndTakesThemAgainOnceContinued)
+{
+    SKIP_UNDER_WINE("a Windows console has no Ctrl-Z for a job");
+    TerminalOptions options;
+    options.job = Job::kForeground;
+    options.idleMs = 10000;
+    Step ctrlZ;
+    ctrlZ.typed = "\x1a";
+    Step fg, typed;
+    fg.cue = "[1]+  Stopped";
+    fg.move = Move::kContinueInTheForeground;
+    typed.typed = "q\r";  // once the line shows again, the program stopped meanwhile
+    typed.frozen = true;
+    PhaseSize size{};
+    const auto came = [](const TerminalRun& run, Moment moment) {
+        return StoppedAtItsMoment(run, moment) && DrawnAfter(run, kMidPhaseStep + 1) &&
+               run.stepAt.size() > kMidPhaseStep + 2 &&
+               run.terminal.find("Finish computing", run.stepAt[kMidPhaseStep + 2]) !=
+                   std::string::npos;
+    };
+    const TerminalRun run =
+        RunAtTheMoment(Moment::kWhileTheLineShows, 5000, options, ctrlZ, {fg, typed}, size, came);
+    SKIP_WITHOUT_TERMINAL(run);
+    ASSERT_TRUE(came(run, Moment::kWhileTheLineShows)) << "the stop never came at its moment";
+    EXPECT_EQ(run.stops, std::vector<int>{SIGTSTP}) << StopsTold(run.stops);
+    EXPECT_EQ(run.echoingAtStops, std::vector<bool>{true}) << "stopped with the echo held";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.echoing);
+    TerminalModel terminal;
+    FeedWatchingRows(terminal, run.terminal);
+    for (const std::string& row : terminal.rows)
+        EXPECT_EQ(ProgressTexts(row), 0) << row;
+    EXPECT_EQ(RowAfterTheStart(terminal), "[1]+  Stopped                 dct_benchmark");
+    const std::string expected =
+        TypedScreen(PlainOutput(size), size, {"Push Enter for make Slow DCT"});
+    ExpectSameRows(ProgramRows(Screen(terminal)), RowsWithText(Screen(Shown(expected, 80))));
+}
+
+// Started in the foreground, its answers typed, and sent to the background mid-phase: by
+// Ctrl-Z and bg, before the line shows or while it does; or stopped by another process
+// (SIGSTOP, which no program sees) and continued in the background, before the line shows.
+// It is never stopped for touching the terminal's modes, neither for holding the echo nor for
+// giving it back when the phase ends, and draws nothing while the shell has the terminal. Its
+// read of the next wait in the background stops it (SIGTTIN, as it stops any such job); the
+// shell then gives it the terminal back and continues it, and it runs to its end, its output
+// whole, nothing of the line left on the row the shell's notice took.
+struct Moving {
+    const char* name;
+    Moment moment;
+    bool byCtrlZ;  // else SIGSTOP, the terminal taken and the program continued there
+};
+
+void PrintTo(const Moving& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MovedToTheBackground : public testing::TestWithParam<Moving> {};
 
 TEST_P(MovedToTheBackground, IsNeverStoppedForTheTerminalsModes)
 {
     SKIP_UNDER_WINE("a Windows program has no process group for the terminal to leave behind");
-    const Moment moment = GetParam();
+    const Moving c = GetParam();
     TerminalOptions options;
     options.job = Job::kForeground;
     options.idleMs = 10000;
-    Step away;
-    away.move = Move::kToBackground;
-    Step fast, exit;
+    Step away, bg, fast, exit;
+    if (c.byCtrlZ) {
+        away.typed = "\x1a";
+        bg.cue = "[1]+  Stopped";
+        bg.move = Move::kContinueInTheBackground;
+    } else {
+        away.move = Move::kToBackground;
+        away.frozen = true;
+    }
     fast.cue = "Push Enter for make Fast DCT";
     fast.typed = "\r";
     exit.cue = "Push Enter for Exit";
     exit.typed = "\r";
+    std::vector<Step> after = {fast, exit};
+    if (c.byCtrlZ)
+        after.insert(after.begin(), bg);
     PhaseSize size{};
-    const TerminalRun run = RunAtTheMoment(moment, 3000, options, away, {fast, exit}, size);
+    const TerminalRun run = RunAtTheMoment(c.moment, 3000, options, away, after, size,
+                                           c.byCtrlZ ? StoppedAtItsMoment : TakenAtItsMoment);
     SKIP_WITHOUT_TERMINAL(run);
-    ASSERT_TRUE(CameAtItsMoment(run, moment)) << "the terminal was never taken at its moment";
-    for (const int stop : run.stops)
-        EXPECT_EQ(stop, SIGTTIN) << StopsTold(run.stops);
+    ASSERT_TRUE((c.byCtrlZ ? StoppedAtItsMoment : TakenAtItsMoment)(run, c.moment))
+        << "the terminal was never taken at its moment";
+    const std::size_t inTheBackground = kMidPhaseStep + (c.byCtrlZ ? 1 : 0);
+    ASSERT_GT(run.stepAt.size(), inTheBackground);
+    EXPECT_FALSE(DrawnAfter(run, inTheBackground)) << "drawn while the shell had the terminal";
+    for (std::size_t i = 0; i < run.stops.size(); ++i)
+        EXPECT_EQ(run.stops[i], c.byCtrlZ && i == 0 ? SIGTSTP : SIGTTIN) << StopsTold(run.stops);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0);
     const std::string expected = TypedScreen(PlainOutput(size), size, {});
     TerminalModel terminal;
-    EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0) << "the line was never drawn";
-    const std::vector<std::string> rows = RowsWithText(Screen(terminal));
-    const std::vector<std::string> expectedRows = RowsWithText(Screen(Shown(expected, 80)));
-    ExpectSameRows(rows, expectedRows);
+    FeedWatchingRows(terminal, run.terminal);
+    if (c.byCtrlZ) {
+        EXPECT_EQ(RowAfterTheStart(terminal), "[1]+  Stopped                 dct_benchmark");
+    }
+    ExpectSameRows(ProgramRows(Screen(terminal)), RowsWithText(Screen(Shown(expected, 80))));
 }
 
-// Sent to the background before the line shows, or once it shows and the echo is held: the
-// program gives the modes back only while its group has the terminal, else the shell has them.
-INSTANTIATE_TEST_SUITE_P(Moments, MovedToTheBackground,
-                         testing::Values(Moment::kBeforeTheLine, Moment::kWhileTheLineShows),
-                         [](const testing::TestParamInfo<Moment>& info) {
-                             return std::string(info.param == Moment::kBeforeTheLine
-                                                    ? "BeforeTheLineShows"
-                                                    : "WhileTheLineShows");
+const Moving kMovings[] = {
+    {"BeforeTheLineShows", Moment::kBeforeTheLine, true},
+    {"WhileTheLineShows", Moment::kWhileTheLineShows, true},
+    {"StoppedAndContinuedThereBeforeTheLineShows", Moment::kBeforeTheLine, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moments, MovedToTheBackground, testing::ValuesIn(kMovings),
+                         [](const testing::TestParamInfo<Moving>& info) {
+                             return std::string(info.param.name);
                          });
 
 // Ctrl-C before the line has shown, when the terminal has echoed "^C" at the start of the row

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -199,10 +200,16 @@ inline std::int32_t LengthOfACallLasting(double ms)
 
 // One thing done to the running program, once its cue has reached the terminal after what the
 // step before it did: a text, or a progress text (an empty cue) counting at least shownCount
-// repeats done. After delayMs it types on the terminal ("\x03" is Ctrl-C), sends a signal
-// with kill, resizes the terminal as a window does (TIOCSWINSZ, then SIGWINCH), or, for a
-// program run as a job, has the shell take the terminal from its group (to the background).
-enum class Move { kNone, kToBackground };
+// repeats done. After delayMs it types on the terminal ("\x03" is Ctrl-C, "\x1a" Ctrl-Z),
+// sends a signal with kill, resizes the terminal as a window does (TIOCSWINSZ, then SIGWINCH),
+// or, for a program run as a job, has its shell move it: take the terminal from its group
+// (to the background, with no stop), or, once it has stopped, continue it as bg does, or give
+// it the terminal and continue it as fg does.
+//
+// A frozen step acts while the program is stopped (SIGSTOP, then SIGCONT): what reached the
+// terminal up to then is all the program had written, so the step's moment is the one its cue
+// and the bytes before it tell, however fast the machine runs the phase.
+enum class Move { kNone, kToBackground, kContinueInTheBackground, kContinueInTheForeground };
 
 struct Step {
     std::string cue;
@@ -212,6 +219,7 @@ struct Step {
     int signal = 0;
     int columns = 0;
     Move move = Move::kNone;
+    bool frozen = false;
 };
 
 struct TerminalRun {
@@ -226,6 +234,7 @@ struct TerminalRun {
     double endMs = -1;                // from the last step to the program's end
     bool echoing = false;    // the terminal echoes what is typed, once the program has ended
     std::vector<int> stops;  // the signals that stopped the program run as a job, in turn
+    std::vector<bool> echoingAtStops;  // whether the terminal echoed as each stop came
 };
 
 // How the program is started: as the leader of the terminal's session; or as a job-control
@@ -238,7 +247,10 @@ struct TerminalOptions {
     bool outputToFile = false;  // standard output a file; else the terminal, as standard error
     bool errorsToFile = false;  // standard error a file; else the terminal
     bool typedInput = false;    // the answers typed on the terminal by the steps; else a file
+    std::string inputPath;      // when set, standard input is this path opened for reading
+    bool closedInput = false;   // standard input closed
     std::vector<int> ignored;   // signals the program starts with ignored, as nohup leaves them
+    std::vector<std::string> environment;  // NAME=value set for the program; COLUMNS unset else
     Job job = Job::kNone;
     std::vector<Step> steps;
     int deadlineMs = 120000;
@@ -266,6 +278,8 @@ struct TerminalChild {
     int output;
     int errors;
     const std::vector<int>* ignored;
+    const std::vector<std::string>* environment;
+    bool closedInput;
     Job job;
     int moves;
     int reports;
@@ -278,10 +292,17 @@ inline bool PlaceStreams(const TerminalChild& child)
     if (dup2(child.input, STDIN_FILENO) < 0 || dup2(child.output, STDOUT_FILENO) < 0 ||
         dup2(child.errors, STDERR_FILENO) < 0)
         return false;
+    if (child.closedInput)
+        close(STDIN_FILENO);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         std::signal(signal, SIG_DFL);
     for (const int signal : *child.ignored)
         std::signal(signal, SIG_IGN);
+    unsetenv("COLUMNS");
+    for (const std::string& setting : *child.environment) {
+        const std::size_t equals = setting.find('=');
+        setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -292,31 +313,66 @@ inline bool PlaceStreams(const TerminalChild& child)
 // jobs get their default actions back.
 constexpr int kJobControlSignals[] = {SIGTTOU, SIGTTIN, SIGTSTP};
 
-// The shell that leads the session of a program run as a job. It takes the terminal to its
-// own group at each byte on moves, as bg leaves a job, and writes on reports each wait status
-// of the job: its stops, then its end. After a stop it gives the job the terminal and
-// continues it, as a person at the shell would with fg, so the run goes on to show what else
-// it does.
+// What the shell of a job tells of each change of its state: the wait status, and whether the
+// terminal echoed typing at that moment (a shell such as dash gives a stopped job's terminal
+// back in whatever modes the job left it).
+struct JobReport {
+    int status;
+    int echoing;
+};
+
+// The moves a test asks of the shell of a job, a byte each on its pipe.
+constexpr char kTakeTheTerminal = 'b';
+constexpr char kContinueHere = 'g';   // bg
+constexpr char kContinueThere = 'f';  // fg
+
+// The shell that leads the session of a program run as a job. It writes on reports each wait
+// status of the job, its stops, then its end, and makes the moves it reads on moves. A job
+// stopped by Ctrl-Z (SIGTSTP) loses the terminal to the shell, which says so on it as bash
+// does ("[1]+  Stopped") and waits for a move: bg continues it in the background ("[1]+
+// dct_benchmark &"), fg gives it the terminal and continues it ("dct_benchmark"). A job
+// stopped for the terminal (SIGTTIN, SIGTTOU) is given the terminal and continued at once, as a
+// person at the shell would with fg, so the run goes on to show what else it does; one stopped
+// by SIGSTOP, the harness's freeze, is left to the harness.
 [[noreturn]] inline void LeadJob(int terminal, pid_t program, int moves, int reports)
 {
+    const auto say = [terminal](const char* text) {
+        if (write(terminal, text, std::strlen(text)) < 0)
+            _exit(126);
+    };
     for (;;) {
         pollfd watch{moves, POLLIN, 0};
         if (poll(&watch, 1, 10) > 0) {
             char move = 0;
-            if (read(moves, &move, 1) == 1)
-                tcsetpgrp(terminal, getpgrp());
-            else
+            if (read(moves, &move, 1) != 1) {
                 moves = -1;
+            } else if (move == kTakeTheTerminal) {
+                tcsetpgrp(terminal, getpgrp());
+            } else if (move == kContinueHere) {
+                say("[1]+ dct_benchmark &\r\n");
+                kill(-program, SIGCONT);
+            } else if (move == kContinueThere) {
+                say("dct_benchmark\r\n");
+                tcsetpgrp(terminal, program);
+                kill(-program, SIGCONT);
+            }
         }
         int status = 0;
         if (waitpid(program, &status, WNOHANG | WUNTRACED) != program)
             continue;
-        if (write(reports, &status, sizeof status) != static_cast<ssize_t>(sizeof status))
+        termios modes{};
+        const JobReport report{status,
+                               tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ECHO) != 0};
+        if (write(reports, &report, sizeof report) != static_cast<ssize_t>(sizeof report))
             _exit(126);
         if (!WIFSTOPPED(status))
             _exit(0);
-        if (tcsetpgrp(terminal, program) == 0)
+        if (WSTOPSIG(status) == SIGTSTP) {
+            tcsetpgrp(terminal, getpgrp());
+            say("[1]+  Stopped                 dct_benchmark\r\n");
+        } else if (WSTOPSIG(status) != SIGSTOP && tcsetpgrp(terminal, program) == 0) {
             kill(-program, SIGCONT);
+        }
     }
 }
 
@@ -328,7 +384,10 @@ constexpr int kJobControlSignals[] = {SIGTTOU, SIGTTIN, SIGTSTP};
 inline bool StartOnTerminal(void* argument)
 {
     const TerminalChild& child = *static_cast<const TerminalChild*>(argument);
-    if (setsid() < 0 || ioctl(child.terminal, TIOCSCTTY, 0) != 0)
+    // No core file is left behind by a signal whose default action makes one (Ctrl-\\).
+    const rlimit noCore{0, 0};
+    if (setsid() < 0 || ioctl(child.terminal, TIOCSCTTY, 0) != 0 ||
+        setrlimit(RLIMIT_CORE, &noCore) != 0)
         return false;
     if (child.job == Job::kNone)
         return PlaceStreams(child);
@@ -387,8 +446,20 @@ inline bool CueShown(const Step& step, const std::string& since)
 
 inline bool Act(const Step& step, int controller, pid_t child, int moves)
 {
-    if (step.move == Move::kToBackground)
-        return write(moves, "b", 1) == 1;
+    const char move = step.move == Move::kToBackground              ? kTakeTheTerminal
+                      : step.move == Move::kContinueInTheBackground ? kContinueHere
+                      : step.move == Move::kContinueInTheForeground ? kContinueThere
+                                                                    : '\0';
+    if (move == kTakeTheTerminal) {
+        // Done once the shell has the terminal, so that the program, continued, finds it so.
+        if (write(moves, &move, 1) != 1)
+            return false;
+        for (int tries = 0; tries < 30000 && tcgetpgrp(controller) == child; ++tries)
+            usleep(1000);
+        return tcgetpgrp(controller) != child;
+    }
+    if (move != '\0')
+        return write(moves, &move, 1) == 1;
     if (!step.typed.empty())
         return write(controller, step.typed.data(), step.typed.size()) ==
                static_cast<ssize_t>(step.typed.size());
@@ -401,24 +472,71 @@ inline bool Act(const Step& step, int controller, pid_t child, int moves)
     return kill(child, step.signal) == 0;
 }
 
-// The wait statuses the shell of a job reported: the job's stops, then its end.
-inline void ReadJobReports(int reports, TerminalRun& run)
+// Takes one report of the shell of a job, its wait status in wstatus: a stop, but the
+// harness's own, joins the stops; the end gives the run's status. False at the pipe's end.
+inline bool TakeJobReport(int reports, TerminalRun& run, bool& ended, int& wstatus)
+{
+    JobReport report{};
+    if (read(reports, &report, sizeof report) != static_cast<ssize_t>(sizeof report))
+        return false;
+    wstatus = report.status;
+    if (WIFSTOPPED(wstatus)) {
+        if (WSTOPSIG(wstatus) != SIGSTOP) {
+            run.stops.push_back(WSTOPSIG(wstatus));
+            run.echoingAtStops.push_back(report.echoing != 0);
+        }
+        return true;
+    }
+    ended = true;
+    if (WIFEXITED(wstatus))
+        run.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus))
+        run.signal = WTERMSIG(wstatus);
+    return true;
+}
+
+// The reports the shell of a job has still to give, up to its end.
+inline void ReadJobReports(int reports, TerminalRun& run, bool& ended)
 {
     int wstatus = 0;
-    bool ended = false;
-    while (read(reports, &wstatus, sizeof wstatus) == static_cast<ssize_t>(sizeof wstatus)) {
-        if (WIFSTOPPED(wstatus)) {
-            run.stops.push_back(WSTOPSIG(wstatus));
-            continue;
-        }
-        ended = true;
-        if (WIFEXITED(wstatus))
-            run.status = WEXITSTATUS(wstatus);
-        if (WIFSIGNALED(wstatus))
-            run.signal = WTERMSIG(wstatus);
+    while (TakeJobReport(reports, run, ended, wstatus)) {
     }
     if (!ended && run.problem.empty())
         run.problem = "the shell of the job told no end of it";
+}
+
+// Stops the program for a frozen step and waits until it has stopped: for a job, until its
+// shell tells so, the reports before it taken in turn; else as its parent, leaving the child
+// to be waited for. False when it ended instead.
+inline bool Freeze(pid_t program, int reports, TerminalRun& run, bool& ended)
+{
+    if (kill(program, SIGSTOP) != 0)
+        return false;
+    if (reports >= 0) {
+        int wstatus = 0;
+        while (!ended && TakeJobReport(reports, run, ended, wstatus))
+            if (WIFSTOPPED(wstatus) && WSTOPSIG(wstatus) == SIGSTOP)
+                return true;
+        return false;
+    }
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(program), &info, WSTOPPED | WEXITED | WNOWAIT) != 0)
+        if (errno != EINTR)
+            return false;
+    return info.si_code == CLD_STOPPED;
+}
+
+// Appends to text what the terminal holds now, without waiting.
+inline void Drain(int controller, std::string& text)
+{
+    char chunk[65536];
+    for (pollfd watch{controller, POLLIN, 0};
+         poll(&watch, 1, 0) > 0 && (watch.revents & POLLIN) != 0;) {
+        const ssize_t n = read(controller, chunk, sizeof chunk);
+        if (n <= 0)
+            return;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 // Runs the program with its standard error (and standard output, unless in a file) on a
@@ -437,7 +555,9 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
         run.problem = std::string("no pseudo-terminal can be opened here: ") + std::strerror(errno);
         return run;
     }
-    const int in = options.typedInput ? -1 : DescriptorHolding(input);
+    const int in = options.typedInput           ? -1
+                   : !options.inputPath.empty() ? open(options.inputPath.c_str(), O_RDONLY)
+                                                : DescriptorHolding(input);
     const int file = options.outputToFile ? DescriptorHolding("") : -1;
     const int errors = options.errorsToFile ? DescriptorHolding("") : -1;
     const bool ready = (options.typedInput || in >= 0) && (!options.outputToFile || file >= 0) &&
@@ -453,6 +573,8 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
                         options.outputToFile ? file : terminal,
                         options.errorsToFile ? errors : terminal,
                         &options.ignored,
+                        &options.environment,
+                        options.closedInput,
                         options.job,
                         moves[0],
                         reports[1]};
@@ -488,13 +610,18 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
         const Clock::time_point deadline =
             Clock::now() + std::chrono::milliseconds(options.deadlineMs);
         Clock::time_point cued, acted, heard = Clock::now();
-        bool waiting = false;  // the next step's cue has shown; its delay runs
-        std::size_t from = 0;  // where the next step's cue is looked for
+        bool waiting = false;   // the next step's cue has shown; its delay runs
+        bool jobEnded = false;  // the shell of a job told its end
+        std::size_t from = 0;   // where the next step's cue is looked for
         char chunk[65536];
         for (;;) {
-            pollfd watch{controller, POLLIN, 0};
-            if (poll(&watch, 1, 20) < 0 && errno != EINTR)
+            pollfd watch[2] = {{controller, POLLIN, 0}, {job ? reports[0] : -1, POLLIN, 0}};
+            if (poll(watch, 2, 20) < 0 && errno != EINTR)
                 break;
+            int wstatus = 0;
+            if ((watch[1].revents & POLLIN) != 0 &&
+                !TakeJobReport(reports[0], run, jobEnded, wstatus))
+                watch[1].fd = -1;
             const Clock::time_point now = Clock::now();
             if (now > deadline && run.problem.empty()) {
                 run.problem = "the program did not end within " +
@@ -508,10 +635,12 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
                               std::to_string(options.idleMs / 1000) + " s before step " +
                               std::to_string(run.stepAt.size()) +
                               ": the program waits for a key no step types";
+                for (const int stop : run.stops)
+                    run.problem += ", stopped by signal " + std::to_string(stop);
                 kill(program, SIGKILL);
                 kill(child, SIGKILL);
             }
-            if ((watch.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            if ((watch[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
                 const ssize_t n = read(controller, chunk, sizeof chunk);
                 if (n < 0 && errno == EINTR)
                     continue;
@@ -534,7 +663,14 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
             }
             if (waiting && now - cued >= std::chrono::milliseconds(step.delayMs)) {
                 waiting = false;
-                if (!Act(step, controller, program, moves[1]) && run.problem.empty())
+                const bool frozen =
+                    step.frozen && Freeze(program, job ? reports[0] : -1, run, jobEnded);
+                if (frozen)
+                    Drain(controller, run.terminal);
+                const bool done = (!step.frozen || frozen) &&
+                                  Act(step, controller, program, moves[1]) &&
+                                  (!frozen || kill(program, SIGCONT) == 0);
+                if (!done && run.problem.empty())
                     run.problem = "step " + std::to_string(next) + " could not be done";
                 acted = Clock::now();
                 from = run.terminal.size();
@@ -545,7 +681,7 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
         termios modes{};
         run.echoing = tcgetattr(controller, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
         if (job) {
-            ReadJobReports(reports[0], run);
+            ReadJobReports(reports[0], run, jobEnded);
         } else {
             run.status = ended.status;
             run.signal = ended.signal;
