@@ -13,7 +13,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-const char kEraseBelow[] = "\x1b[J";
+// The rest of the row, then the rows below. tmux moves a screen erased from its first row into
+// its history (scroll-on-clear): a row emptied first leaves it nothing to move.
+const char kEraseBelow[] = "\x1b[K\x1b[J";
 
 bool IsTerminal(std::FILE* stream)
 {

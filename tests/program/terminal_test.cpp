@@ -721,6 +721,113 @@ TEST(ProgressOnATerminal, HoldsTheEchoOfItsTerminalWithAnswersFromAFile)
     ExpectSameRows(Lines(MaskTimes(Screen(terminal))), Lines(MaskTimes(Screen(Shown(plain, 80)))));
 }
 
+#if defined(DCT_TMUX_PATH)
+namespace {
+
+// The name of this process's own tmux server, so that no other is touched.
+std::string TmuxServer()
+{
+    return "dct_terminal_test_" + std::to_string(getpid());
+}
+
+// What a tmux command prints, on the tests' own server (its socket named after this process),
+// with no configuration read; empty when tmux cannot be run.
+std::string Tmux(const std::string& arguments)
+{
+    const std::string command = std::string(DCT_TMUX_PATH) + " -f /dev/null -L " + TmuxServer() +
+                                " " + arguments + " 2>/dev/null";
+    std::string printed;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+            printed.append(chunk, n);
+        pclose(pipe);
+    }
+    return printed;
+}
+
+// A file of its own in the temporary directory holding text, for a program tmux starts, which
+// sees none of this process's descriptors; empty when none can be made.
+std::string NamedFileHolding(const std::string& text)
+{
+    const char* directory = std::getenv("TMPDIR");
+    std::string path =
+        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
+        "/dct_terminal_test_XXXXXX";
+    const int fd = mkstemp(&path[0]);
+    if (fd < 0)
+        return "";
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written ? path : "";
+}
+
+// The pane's rows that hold anything, but tmux's own line of a pane whose program has ended.
+std::vector<std::string> PaneRows(const std::string& capture)
+{
+    std::vector<std::string> rows;
+    for (const std::string& row : Lines(capture))
+        if (!Seen(row).empty() && row.compare(0, 12, "Pane is dead") != 0)
+            rows.push_back(Seen(row));
+    return rows;
+}
+
+}  // namespace
+#endif
+
+// The same narrowing in tmux itself, a terminal that reflows its rows, where tmux is installed:
+// the program's results in a file, its line in an 80-column window narrowed to 30 while the
+// line shows (the program stopped meanwhile). Once the program has ended, no row of the pane
+// or of its history holds anything but the row above the line: no piece of a text tmux
+// reflowed into two rows is left, on the screen or above it, where tmux moves the rows that no
+// longer fit.
+TEST(InTmux, NarrowedMidPhaseLeavesNoPieceOfTheLine)
+{
+    SKIP_UNDER_WINE("Wine's console keeps the size it started with");
+#if !defined(DCT_TMUX_PATH)
+    GTEST_SKIP() << "no tmux in this build (CMake says why)";
+#else
+    if (Tmux("-V").compare(0, 5, "tmux ") != 0)
+        GTEST_SKIP() << "tmux cannot be run here";
+    const std::string kAbove = "dct_benchmark";
+    PhaseSize size = SizeLasting(4000);
+    std::vector<std::string> rows = {"no run"};
+    bool narrowed = false;
+    for (int attempt = 0; attempt < 3 && !narrowed; ++attempt, size.repeats *= 4) {
+        const std::string answers = NamedFileHolding(Answers(size.N, size.repeats));
+        const std::string results = NamedFileHolding("");
+        ASSERT_FALSE(answers.empty() || results.empty()) << "no temporary file can be made";
+        Tmux("kill-server");
+        // A row above the line, as the shell's command line is: on a screen's first row tmux
+        // puts the cursor of a line it reflows on the line's last piece, the first pushed
+        // above the screen.
+        Tmux("new-session -d -x 80 -y 20 'echo " + kAbove + "; exec " + Tested().path + " < " +
+             answers + " > " + results + "' \\; set-option remain-on-exit on");
+        const pid_t program = std::atoi(Tmux("display-message -p '#{pane_pid}'").c_str());
+        if (program <= 0)
+            break;
+        // Its line shows: the cue to narrow. The pane is read until the program has ended.
+        for (;;) {
+            const std::string pane = Tmux("capture-pane -p");
+            if (Tmux("display-message -p '#{pane_dead}'").compare(0, 1, "1") == 0)
+                break;
+            if (!narrowed && ProgressTexts(pane) > 0 && kill(program, SIGSTOP) == 0) {
+                narrowed = Tmux("resize-window -x 30").empty() &&
+                           Tmux("display-message -p '#{window_width}'").compare(0, 2, "30") == 0;
+                kill(program, SIGCONT);
+            }
+            usleep(20000);
+        }
+        rows = PaneRows(Tmux("capture-pane -p -S -"));
+        unlink(answers.c_str());
+        unlink(results.c_str());
+    }
+    Tmux("kill-server");
+    ASSERT_TRUE(narrowed) << "the window was never narrowed while the line showed";
+    ExpectSameRows(rows, {kAbove});
+#endif
+}
+
 // Enter pressed while the line shows, to queue the next phase as the prompts invite: the
 // screen is the one a person gets without the line, the Enter taken by the next wait and never
 // echoed, so the cursor stays on the line's row.
