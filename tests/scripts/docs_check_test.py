@@ -212,6 +212,9 @@ FAULTS = [
      "docs: docs/scaling.svg: it differs from what bench/plot_scaling.sh draws"),
     ("another version in the README", edit("README.md", "version 1.2.3", "version 1.2.4"),
      "docs: README.md: it names version 1.2.4, CMakeLists.txt 1.2.3"),
+    # The first mention right, a later one not: each mention is compared, not the first alone.
+    ("another version after the right one", append("README.md", "\nSince Version 1.3.0.\n"),
+     "docs: README.md: it names version 1.3.0, CMakeLists.txt 1.2.3"),
     ("no project version", edit("CMakeLists.txt", "VERSION 1.2.3 ", ""),
      "docs: CMakeLists.txt: no project(dct_benchmark VERSION ...)"),
     ("a tracked file not named", lambda root: write(root, "NOTES.md", "notes\n"),
