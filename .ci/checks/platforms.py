@@ -437,9 +437,10 @@ def machine(cpuinfo):
     return f"{text}, {avx512}"
 
 
-def this_machine():
+def this_machine(cpuinfo="/proc/cpuinfo"):
+    """This machine's line, from the kernel's cpuinfo; "unknown" where it cannot be read."""
     try:
-        with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as f:
+        with open(cpuinfo, encoding="utf-8", errors="replace") as f:
             return machine(f.read())
     except OSError:
         return machine("")

@@ -358,6 +358,86 @@ class ComparisonTest(unittest.TestCase):
         self.assertIn("gcc11: ctest: recorded 285, now 190", err)
 
 
+# /proc/cpuinfo as x86-64, 32-bit ARM and ARM64 Linux write it, cut to a few lines of each
+# processor; two processors on the x86-64 machines.
+EPYC = """\
+processor\t: 0
+vendor_id\t: AuthenticAMD
+cpu family\t: 25
+model\t\t: 17
+model name\t: AMD EPYC 9354P 32-Core Processor
+stepping\t: 1
+flags\t\t: fpu sse2 avx2 fma avx512f avx512dq avx512ifma avx512_bf16
+
+processor\t: 1
+vendor_id\t: AuthenticAMD
+cpu family\t: 25
+model\t\t: 17
+model name\t: AMD EPYC 9354P 32-Core Processor
+stepping\t: 1
+flags\t\t: fpu sse2 avx2 fma avx512f avx512dq avx512ifma avx512_bf16
+"""
+CORE = """\
+processor\t: 0
+vendor_id\t: GenuineIntel
+cpu family\t: 6
+model\t\t: 158
+model name\t: Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz
+flags\t\t: fpu sse2 avx avx2 fma
+
+processor\t: 1
+vendor_id\t: GenuineIntel
+cpu family\t: 6
+model\t\t: 158
+model name\t: Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz
+flags\t\t: fpu sse2 avx avx2 fma
+"""
+ARMV7 = """\
+processor\t: 0
+model name\t: ARMv7 Processor rev 4 (v7l)
+BogoMIPS\t: 38.40
+Features\t: half thumb fastmult vfp edsp neon vfpv3 tls vfpv4 idiva idivt vfpd32 lpae
+CPU implementer\t: 0x41
+CPU part\t: 0xd03
+"""
+ARM64 = """\
+processor\t: 0
+BogoMIPS\t: 50.00
+Features\t: fp asimd evtstrm aes pmull sha1 sha2 crc32 atomics fphp asimdhp cpuid
+CPU implementer\t: 0x41
+CPU architecture: 8
+CPU part\t: 0xd0c
+"""
+
+
+class MachineTest(unittest.TestCase):
+    """The machine line of a summary, from /proc/cpuinfo's text: the processor's name, its
+    family and model, and whether it has AVX-512, FastDCT's widest path."""
+
+    CASES = [
+        ("x86-64 with AVX-512", EPYC,
+         "AMD EPYC 9354P 32-Core Processor (family 25, model 17), AVX-512"),
+        ("x86-64 without", CORE,
+         "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz (family 6, model 158), no AVX-512"),
+        ("a name and no family", ARMV7, "ARMv7 Processor rev 4 (v7l), no AVX-512"),
+        ("neither name nor family", ARM64, "unknown, no AVX-512"),
+        ("nothing readable", "", "unknown, no AVX-512"),
+    ]
+
+    def test_machine_line(self):
+        for what, cpuinfo, expected in self.CASES:
+            with self.subTest(what):
+                self.assertEqual(platforms.machine(cpuinfo), expected)
+
+    def test_read_from_the_file(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "cpuinfo")
+            write(path, CORE)
+            self.assertEqual(platforms.this_machine(path), platforms.machine(CORE))
+            self.assertEqual(platforms.this_machine(os.path.join(tmp, "none")),
+                             "unknown, no AVX-512")
+
+
 def fake_build(tmp, failing):
     """A configured build standing for the default one: a test (failing or not), a test
     labelled valgrind, and a dct_benchmark that prints a fixed answer."""
