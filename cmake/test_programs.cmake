@@ -2,6 +2,50 @@
 # functions that register its GoogleTest cases and their labels. Included by tests/CMakeLists.txt
 # once its libraries (test_support, run_program) and settings are made.
 
+# items as a JSON array of strings, for the file the build writes of its test programs.
+function(dct_json_strings out)
+  set(quoted "")
+  foreach(item IN LISTS ARGN)
+    string(REPLACE "\\" "\\\\" item "${item}")
+    string(REPLACE "\"" "\\\"" item "${item}")
+    list(APPEND quoted "\"${item}\"")
+  endforeach()
+  list(JOIN quoted ", " quoted)
+  set(${out} "[${quoted}]" PARENT_SCOPE)
+endfunction()
+
+# Adds program to the target LABEL_tests of each label, made on first use, which builds the
+# programs of the tests the label marks.
+function(dct_label_targets program)
+  foreach(label IN LISTS ARGN)
+    if(NOT TARGET ${label}_tests)
+      add_custom_target(${label}_tests)
+      set_property(GLOBAL APPEND PROPERTY dct_label_targets ${label})
+    endif()
+    add_dependencies(${label}_tests ${program})
+  endforeach()
+endfunction()
+
+# Writes test_declarations.json into the build directory once every directory is read: each
+# LABEL_tests target and the programs it builds, as CMake holds them, which labels_test compares
+# with the tests ctest lists under each label.
+function(dct_write_declarations)
+  get_property(labels GLOBAL PROPERTY dct_label_targets)
+  set(targets "")
+  foreach(label IN LISTS labels)
+    get_target_property(programs ${label}_tests MANUALLY_ADDED_DEPENDENCIES)
+    if(NOT programs)
+      set(programs "")
+    endif()
+    dct_json_strings(programs ${programs})
+    list(APPEND targets "    \"${label}\": ${programs}")
+  endforeach()
+  list(JOIN targets ",\n" targets)
+  file(WRITE ${CMAKE_BINARY_DIR}/test_declarations.json
+       "{\n  \"targets\": {\n${targets}\n  }\n}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL dct_write_declarations)
+
 # Sets the labels of the ctest tests whose names the ctest script's variable NAMES holds, once
 # gtest_discover_tests has filled it (at build or test time): its own PROPERTIES cannot carry
 # a list of labels.
@@ -116,15 +160,16 @@ function(dct_test name)
       target_compile_definitions(${name} PRIVATE DCT_${upper}_PATH="$<TARGET_FILE:${program}>")
     endif()
   endforeach()
-  foreach(label ${labels})
-    if(NOT TARGET ${label}_tests)
-      add_custom_target(${label}_tests)
-    endif()
-    add_dependencies(${label}_tests ${name})
-  endforeach()
   set(long_label long)
   if(arg_LONGEST)
     set(long_label longest)
   endif()
+  # Its long cases' labels name targets that build it too.
+  set(target_labels ${labels})
+  if(arg_LONG_CASES)
+    list(APPEND target_labels long ${long_label})
+    list(REMOVE_DUPLICATES target_labels)
+  endif()
+  dct_label_targets(${name} ${target_labels})
   dct_register_cases(${name} "${arg_TEST_PREFIX}" "${arg_LONG_CASES}" ${long_label} ${labels})
 endfunction()

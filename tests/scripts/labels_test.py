@@ -409,6 +409,28 @@ class LabelsTest(unittest.TestCase):
                 if from_file:
                     self.assertEqual(labels_of(test), {label}, test["name"])
 
+    def test_label_targets_build_their_programs(self):
+        """Each LABEL_tests target builds exactly the test programs of the tests labelled LABEL
+        (as CMake holds its dependencies, in the build's test_declarations.json): a target that
+        builds nothing, or not a program of a long case, fails here."""
+        with open(os.path.join(BUILD_DIR, "test_declarations.json"), encoding="utf-8") as f:
+            targets = json.load(f)["targets"]
+        given = {}
+        for test in self.tests:
+            program = program_run(command_of(test), self.declared)
+            for label in labels_of(test) & DCT_TEST_LABELS:
+                given.setdefault(label, set())
+                if program is not None:
+                    given[label].add(program)
+        self.assertTrue(given)
+        for label in sorted(given):
+            with self.subTest(label):
+                self.assertEqual(set(targets.get(label, [])), given[label],
+                                 f"{label}_tests does not build the programs of the tests labelled"
+                                 f" {label}: cmake/test_programs.cmake's dct_label_targets adds"
+                                 " them (dct_test calls it; a test labelled outside dct_test,"
+                                 " tests/CMakeLists.txt calls it beside)")
+
     def test_label_targets(self):
         """Each label dct_test gives names a target, LABEL_tests, that builds its programs."""
         targets = make_targets(BUILD_DIR)
