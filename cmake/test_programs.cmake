@@ -2,13 +2,29 @@
 # functions that register its GoogleTest cases and their labels. Included by tests/CMakeLists.txt
 # once its libraries (test_support, run_program) and settings are made.
 
-# items as a JSON array of strings, for the file the build writes of its test programs.
+# The labels, which the CI configurations choose tests by: those dct_test gives (LABELS below
+# says what each marks), then those fuzz/CMakeLists.txt gives its replays and
+# tests/scripts/CMakeLists.txt its tests. The one list of them: labels_test checks the tests'
+# labels, the comment below, docs/development.md's table and .ci/platforms' configurations
+# against it, as the build writes it out.
+set(dct_test_labels program bits long longest emulated valgrind)
+set(dct_labels ${dct_test_labels} fuzz scripts)
+# The project's own programs: a test program that starts one is labelled program.
+set(dct_programs dct_benchmark dct_scaling)
+
+# value as a JSON string, for the file the build writes of its test programs.
+function(dct_json_string out value)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+# items as a JSON array of strings.
 function(dct_json_strings out)
   set(quoted "")
   foreach(item IN LISTS ARGN)
-    string(REPLACE "\\" "\\\\" item "${item}")
-    string(REPLACE "\"" "\\\"" item "${item}")
-    list(APPEND quoted "\"${item}\"")
+    dct_json_string(item "${item}")
+    list(APPEND quoted "${item}")
   endforeach()
   list(JOIN quoted ", " quoted)
   set(${out} "[${quoted}]" PARENT_SCOPE)
@@ -26,10 +42,19 @@ function(dct_label_targets program)
   endforeach()
 endfunction()
 
-# Writes test_declarations.json into the build directory once every directory is read: each
-# LABEL_tests target and the programs it builds, as CMake holds them, which labels_test compares
-# with the tests ctest lists under each label.
+# Writes test_declarations.json into the build directory once every directory is read: the
+# labels and programs above, each dct_test call's arguments as it was given them, and each
+# LABEL_tests target with the programs it builds, as CMake holds them. labels_test reads it
+# beside ctest's listing of the tests these made.
+dct_json_strings(json_labels ${dct_test_labels})
+dct_json_strings(json_all_labels ${dct_labels})
+dct_json_strings(json_programs ${dct_programs})
+string(CONCAT json_declared "  \"dct_test_labels\": ${json_labels},\n"
+       "  \"labels\": ${json_all_labels},\n  \"programs\": ${json_programs},\n")
+set_property(GLOBAL PROPERTY dct_declared "${json_declared}")
 function(dct_write_declarations)
+  get_property(declared GLOBAL PROPERTY dct_declared)
+  get_property(tests GLOBAL PROPERTY dct_test_calls)
   get_property(labels GLOBAL PROPERTY dct_label_targets)
   set(targets "")
   foreach(label IN LISTS labels)
@@ -41,8 +66,10 @@ function(dct_write_declarations)
     list(APPEND targets "    \"${label}\": ${programs}")
   endforeach()
   list(JOIN targets ",\n" targets)
+  list(JOIN tests ",\n" tests)
   file(WRITE ${CMAKE_BINARY_DIR}/test_declarations.json
-       "{\n  \"targets\": {\n${targets}\n  }\n}\n")
+       "{\n${declared}  \"tests\": [\n${tests}\n  ],\n"
+       "  \"targets\": {\n${targets}\n  }\n}\n")
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL dct_write_declarations)
 
@@ -100,6 +127,26 @@ function(dct_register_cases target prefix long long_label)
   endif()
 endfunction()
 
+# Records one dct_test call for test_declarations.json: its name, its source from the tree's
+# root, and its arguments as given (its labels before dct_test adds any).
+function(dct_record_call name source starts labels long_cases longest prefix)
+  file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  dct_json_string(source "${source}")
+  dct_json_strings(starts ${starts})
+  dct_json_strings(labels ${labels})
+  dct_json_string(long_cases "${long_cases}")
+  dct_json_string(prefix "${prefix}")
+  if(longest)
+    set(longest true)
+  else()
+    set(longest false)
+  endif()
+  string(CONCAT call "    {\"name\": \"${name}\", \"source\": ${source}, \"starts\": ${starts}, "
+         "\"labels\": ${labels}, \"long_cases\": ${long_cases}, \"longest\": ${longest}, "
+         "\"test_prefix\": ${prefix}}")
+  set_property(GLOBAL APPEND PROPERTY dct_test_calls "${call}")
+endfunction()
+
 # Declares one test program and its ctest tests:
 #   dct_test(NAME [SOURCE FILE] [SOURCES FILE...] [LINKS LIBRARY...] [STARTS TARGET...]
 #            [LABELS LABEL...] [LONG_CASES FILTER [LONGEST]] [TEST_PREFIX PREFIX])
@@ -125,10 +172,15 @@ endfunction()
 #          source, whose cases have the same names
 # Adding a test program is one call; every configuration then runs it unless its labels say
 # otherwise.
-set(dct_programs dct_benchmark dct_scaling)
 function(dct_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "LONGEST" "SOURCE;LONG_CASES;TEST_PREFIX"
                         "SOURCES;LINKS;STARTS;LABELS")
+  foreach(label IN LISTS arg_LABELS)
+    if(NOT label IN_LIST dct_test_labels)
+      message(FATAL_ERROR "dct_test(${name}): no label ${label}: the labels dct_test gives are "
+                          "dct_test_labels in cmake/test_programs.cmake (${dct_test_labels})")
+    endif()
+  endforeach()
   set(labels ${arg_LABELS})
   set(folder "")
   foreach(program IN LISTS dct_programs)
@@ -143,6 +195,8 @@ function(dct_test name)
   if(NOT arg_SOURCE)
     set(arg_SOURCE ${folder}${name}.cpp)
   endif()
+  dct_record_call(${name} "${arg_SOURCE}" "${arg_STARTS}" "${arg_LABELS}" "${arg_LONG_CASES}"
+                  "${arg_LONGEST}" "${arg_TEST_PREFIX}")
   if(NOT DEFINED arg_LINKS AND NOT LINKS IN_LIST arg_KEYWORDS_MISSING_VALUES)
     set(arg_LINKS dialogue)
   endif()

@@ -7,6 +7,7 @@ whose test fails) and checks what the script makes of it.
 
 import contextlib
 import io
+import json
 import os
 import shutil
 import stat
@@ -60,6 +61,10 @@ set_tests_properties(d_test_NOT_BUILT PROPERTIES LABELS longest)
 add_test(NAME program COMMAND ${EMULATOR} ${b}/run_program_test ${b}/dct_benchmark)
 set_tests_properties(program PROPERTIES LABELS "program;long")
 add_test(NAME plain COMMAND sh -c "exit 0")
+function(add_in_function name)
+  add_test(NAME ${name} COMMAND sh -c "exit 0")
+endfunction()
+add_in_function(made_in_function)
 """
 
 
@@ -80,6 +85,7 @@ class ListingTest(unittest.TestCase):
                         "dct_benchmark"):
             write(os.path.join(cls.build, program), "#!/bin/sh\n", executable=True)
         cls.tests = listing.read(cls.build)
+        cls.lists_file = os.path.realpath(os.path.join(source, "CMakeLists.txt"))
 
     @classmethod
     def tearDownClass(cls):
@@ -87,10 +93,22 @@ class ListingTest(unittest.TestCase):
 
     def test_reads_names_labels_and_commands(self):
         by_name = {t.name: t for t in self.tests}
-        self.assertEqual(len(self.tests), 8)
+        self.assertEqual(len(self.tests), 9)
         self.assertEqual(sorted(by_name["a_test"].labels), ["bits", "long"])
         self.assertEqual(by_name["Suite.Two"].command[1:], ["--gtest_filter=Suite.Two"])
         self.assertEqual(by_name["plain"].labels, [])
+
+    def test_reads_where_each_test_was_added(self):
+        by_name = {t.name: t for t in self.tests}
+        self.assertEqual(by_name["plain"].backtrace, [(self.lists_file, "add_test"),
+                                                      (self.lists_file, None)])
+        self.assertEqual(by_name["made_in_function"].backtrace,
+                         [(self.lists_file, "add_test"), (self.lists_file, "add_in_function"),
+                          (self.lists_file, None)])
+
+    def test_selection_options(self):
+        self.assertEqual([t.name for t in listing.read(self.build, "-L", "^longest$")],
+                         ["c_test", "d_test_NOT_BUILT"])
 
     def test_left_out(self):
         cases = [
@@ -356,6 +374,33 @@ class ComparisonTest(unittest.TestCase):
     def test_a_failure_says_what_differs(self):
         _, _, err = self.check(True, "ctest=285", "ctest=190")
         self.assertIn("gcc11: ctest: recorded 285, now 190", err)
+
+
+class ConfigurationsTest(unittest.TestCase):
+    """The table of configurations: each row names what its kind of build needs, in the tree."""
+
+    def test_each_row_is_whole(self):
+        with open(os.path.join(SOURCE, "CMakePresets.json"), encoding="utf-8") as f:
+            presets = {p["name"] for p in json.load(f)["configurePresets"]}
+        recorded = summary.read(os.path.join(SOURCE, platforms.RECORDED)).names()
+        for config in platforms.CONFIGURATIONS:
+            with self.subTest(config.name):
+                where = f"{config.name}: its row in .ci/checks/platforms.py's CONFIGURATIONS"
+                self.assertIn(config.build, platforms.RUNNERS, where)
+                self.assertTrue(config.what, where)
+                if config.build in ("cross", "mingw"):
+                    self.assertIn(config.name, presets,
+                                  f"{config.name}: no configure preset of its name in"
+                                  " CMakePresets.json, which its build takes")
+                if config.build == "cross":
+                    self.assertTrue(config.triple and config.qemu, where)
+                if config.build == "zig":
+                    self.assertTrue(os.path.isfile(os.path.join(SOURCE, config.toolchain)),
+                                    f"{where}: no toolchain file {config.toolchain}")
+                self.assertIn(config.name, recorded,
+                              f"{config.name}: no counts in {platforms.RECORDED}; "
+                              f".ci/platforms --update {config.name} records them")
+        self.assertEqual(len(platforms.ALL), len(set(platforms.ALL)), "a name given twice")
 
 
 # /proc/cpuinfo as x86-64, 32-bit ARM and ARM64 Linux write it, cut to a few lines of each
