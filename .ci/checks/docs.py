@@ -11,6 +11,8 @@
   - docs/scaling.svg is what bench/plot_scaling.sh draws from docs/scaling.csv, where the
     gnuplot that drew it is installed (another version draws other bytes: then it says so);
   - every version the README names is the one project() gives in CMakeLists.txt;
+  - the table of CI steps in docs/development.md names the steps `.ci/run --list` names, in
+    their order;
   - every optional dependency a dct_report call of any CMakeLists.txt reports on is named in
     the README;
   - every relative link in the README and docs/ leads to a file that exists, and to a heading
@@ -33,7 +35,7 @@ import tempfile
 CSV = "docs/scaling.csv"
 SUMMARY = "docs/platforms-summary.txt"
 PICTURE = "docs/scaling.svg"
-AGREEMENT = ("docs: tables, picture, version, dependencies, links and layout agree;"
+AGREEMENT = ("docs: tables, picture, version, CI steps, dependencies, links and layout agree;"
              " tables whole, no placeholder")
 
 
@@ -42,6 +44,16 @@ def table_command(name):
     if name == "platforms":
         return [".ci/platforms_table", SUMMARY]
     return ["bench/scaling_table.sh", CSV, name]
+
+
+def ci_steps(root):
+    """The steps .ci/run runs, as its --list names them; None where it cannot say."""
+    try:
+        run = subprocess.run([os.path.join(root, ".ci", "run"), "--list"], cwd=root,
+                             capture_output=True, text=True)
+    except OSError:
+        return None
+    return run.stdout.split() if run.returncode == 0 else None
 
 
 def draw_command(csv, out):
@@ -208,6 +220,34 @@ def version_faults(root):
             for v in named if v != project.group(1)]
 
 
+def step_table(text):
+    """The names of the first column of docs/development.md's table whose header opens with
+    "Step", in order, code spans unwrapped."""
+    names, inside = [], False
+    for line in lines_of(text):
+        cells = [cell.strip() for cell in line.split("|")[1:-1]] if line.startswith("|") else []
+        if cells and cells[0] == "Step":
+            inside = True
+        elif inside and not cells:
+            break
+        elif inside and not re.fullmatch(r":?-+:?", cells[0]):
+            names.append(cells[0].strip("`"))
+    return names
+
+
+def step_faults(root, steps):
+    """docs/development.md's table of CI steps must name the steps .ci/run runs, in its
+    order."""
+    run = steps(root)
+    if run is None:
+        return [".ci/run: .ci/run --list names no steps"]
+    table = step_table(read(root, "docs/development.md"))
+    if table != run:
+        return [f"docs/development.md: its table of CI steps names {' '.join(table) or 'none'},"
+                f" .ci/run --list {' '.join(run)} (all_steps in .ci/run is the list)"]
+    return []
+
+
 def cmake_lists(root, listing):
     """Every CMakeLists.txt of the tree: git's where it is a checkout, else those on disk
     outside build directories (those holding a CMakeCache.txt)."""
@@ -319,7 +359,7 @@ def layout_faults(text, listing):
 
 
 def faults(root, update=False, generate=table_command, draw=draw_command,
-           version=gnuplot_version, listing=git_listing, note=print):
+           version=gnuplot_version, listing=git_listing, steps=ci_steps, note=print):
     """Every fault of the docs under root, each "FILE: what is wrong"; with update, the tables
     and the picture are rewritten instead. Notes (what was rewritten or not checked) go to
     note."""
@@ -328,6 +368,7 @@ def faults(root, update=False, generate=table_command, draw=draw_command,
         found += [f"{page}: {fault}" for fault in page_faults(read(root, page))]
     found += picture_faults(root, update, draw, version, note)
     found += version_faults(root)
+    found += step_faults(root, steps)
     tracked = listing(root)
     found += dependency_faults(root, tracked)
     found += link_faults(root)

@@ -83,6 +83,13 @@ bench/                the bench:
   CMakeLists.txt      its build
 docs/                 these pages, the data and the picture
 ```
+
+## What CI runs
+
+| Step | What it runs |
+|---|---|
+| `docs` | the check |
+| `build` | the build |
 """,
     "CMakeLists.txt": 'project(dct_benchmark VERSION 1.2.3 LANGUAGES CXX)\n'
                       'dct_report(Widget "${W}" "on" "off")\n',
@@ -109,11 +116,13 @@ with open(sys.argv[1]) as csv, open(sys.argv[2], "w") as out:
 ENTRY_FILES = {
     "bench/scaling_table.sh": '#!/bin/sh\nexec python3 tools/table.py "$2"\n',
     ".ci/platforms_table": "#!/bin/sh\nexec python3 tools/table.py platforms\n",
+    ".ci/run": "#!/bin/sh\nprintf 'docs\\nbuild\\n'\n",
     "bench/plot_scaling.sh": '#!/bin/sh\nexec python3 tools/draw.py "$1" "$2"\n',
 }
 ENTRY_LAYOUT = """.ci/docs              the check
 .ci/checks/*.py       its logic
 .ci/platforms_table   the counts' table
+.ci/run               the CI steps
 bench/scaling_table.sh
                       the tables
 bench/plot_scaling.sh the picture
@@ -123,6 +132,11 @@ bench/plot_scaling.sh the picture
 def fake_generate(name):
     """The fixture's table command, in place of bench/scaling_table.sh and .ci/platforms_table."""
     return [sys.executable, "tools/table.py", name]
+
+
+def fake_steps(root):
+    """The fixture's CI steps, in place of .ci/run --list."""
+    return ["docs", "build"]
 
 
 def fake_draw(csv, out):
@@ -231,6 +245,15 @@ FAULTS = [
     ("a named file that does not exist",
      edit("docs/development.md", "docs/  ", "ghost.txt             gone\ndocs/  "),
      "docs: docs/development.md: its layout: ghost.txt names no file of the tree"),
+    ("a CI step the table lacks", edit("docs/development.md", "| `build` | the build |\n", ""),
+     "docs: docs/development.md: its table of CI steps names docs, .ci/run --list docs build"),
+    ("a CI step the runner lacks",
+     edit("docs/development.md", "| `build` |", "| `lint` | the lint |\n| `build` |"),
+     "its table of CI steps names docs lint build, .ci/run --list docs build"),
+    ("the CI steps in another order",
+     edit("docs/development.md", "| `docs` | the check |\n| `build` | the build |\n",
+          "| `build` | the build |\n| `docs` | the check |\n"),
+     "its table of CI steps names build docs, .ci/run --list docs build"),
     ("a name indented under no folder",
      edit("docs/development.md", "CMakeLists.txt        the build\n",
           "CMakeLists.txt        the build\n  stray.txt           lost\n"),
@@ -263,7 +286,7 @@ class Fixture(unittest.TestCase):
         out, err = io.StringIO(), io.StringIO()
         with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
             status = docs.main(list(argv), self.root, generate=fake_generate, draw=fake_draw,
-                               version=lambda: version)
+                               version=lambda: version, steps=fake_steps)
         return status, out.getvalue(), err.getvalue()
 
 
@@ -301,7 +324,8 @@ class PlantedFaults(Fixture):
         write(self.root, "build/sub/CMakeLists.txt", 'dct_report("Built part" "${B}")\n')
         notes = []
         found = docs.faults(self.root, generate=fake_generate, draw=fake_draw,
-                            version=lambda: DRAWER, listing=lambda root: None, note=notes.append)
+                            version=lambda: DRAWER, listing=lambda root: None, steps=fake_steps,
+                            note=notes.append)
         self.assertEqual(found, ["README.md: it does not name Deep part, an optional dependency"
                                  " CMake reports on (tests/scripts/CMakeLists.txt)"])
         self.assertIn("docs: not a git checkout, the layout not checked against the tree", notes)
