@@ -23,6 +23,7 @@ The commands that make the tables and the picture, the drawing tool's version an
 of tracked files are parameters of faults(), so that tests can run it on a fixture tree.
 """
 
+import argparse
 import difflib
 import fnmatch
 import os
@@ -383,12 +384,17 @@ def faults(root, update=False, generate=table_command, draw=draw_command,
 def main(argv, root=os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
          **commands):
     """.ci/docs [--update] on root (by default the tree this file is in): the faults on
-    standard error, the agreement on standard output; 1 on any fault."""
-    if argv not in ([], ["--update"]):
-        print("usage: .ci/docs [--update]    (--update rewrites the tables and the picture)",
-              file=sys.stderr)
-        return 2
-    found = faults(root, update=argv == ["--update"], **commands)
+    standard error, the agreement on standard output; 1 on any fault, 2 (SystemExit) on a
+    usage error."""
+    parser = argparse.ArgumentParser(
+        prog=".ci/docs", allow_abbrev=False,
+        description="Checks that the README and docs/ still say what the project's scripts and"
+        " files say; .ci/checks/docs.py lists its rules.")
+    parser.add_argument("--update", action="store_true",
+                        help="rewrite the generated tables and redraw the picture instead of"
+                        " failing on them")
+    update = parser.parse_args(argv).update
+    found = faults(root, update=update, **commands)
     for fault in found:
         print(f"docs: {fault}", file=sys.stderr)
     if found:

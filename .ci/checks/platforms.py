@@ -557,7 +557,7 @@ def parser():
     width = max(len(name) for name in ALL)
     listed = "\n".join(f"  {c.name:<{width}}  {c.what}" for c in CONFIGURATIONS)
     made = argparse.ArgumentParser(
-        prog=".ci/platforms", description=DESCRIPTION,
+        prog=".ci/platforms", description=DESCRIPTION, allow_abbrev=False,
         epilog=f"configurations:\n{listed}\n\n{ENVIRONMENT}",
         formatter_class=argparse.RawDescriptionHelpFormatter)
     made.add_argument("--update", action="store_true",

@@ -6,6 +6,7 @@ docs/platforms.md holds this text between markers, and the docs check compares t
 for byte, so every space and punctuation mark here is part of the format.
 """
 
+import argparse
 import re
 import sys
 
@@ -161,8 +162,16 @@ def table(summary):
 
 
 def main(argv):
-    """The command: .ci/platforms_table [SUMMARY], the table on standard output."""
-    path = argv[1] if len(argv) > 1 else "docs/platforms-summary.txt"
+    """The command: .ci/platforms_table [SUMMARY], the table on standard output; argv without
+    the program's name. A usage error has status 2, a summary it cannot read 1."""
+    parser = argparse.ArgumentParser(
+        prog=".ci/platforms_table", allow_abbrev=False,
+        description="Prints, as markdown, what each configuration of .ci/platforms ran and"
+        " printed, from the counts it recorded: the table docs/platforms.md holds between"
+        " markers.")
+    parser.add_argument("summary", nargs="?", default="docs/platforms-summary.txt",
+                        help="the counts .ci/platforms recorded (default: %(default)s)")
+    path = parser.parse_args(argv).summary
     try:
         parsed = summary_module.read(path)
     except OSError:
