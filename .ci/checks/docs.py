@@ -1,9 +1,9 @@
 """The docs check: the README and docs/ still say what the project's scripts and files say.
 
-  - every block between "<!-- table: NAME -->" and "<!-- end -->" is exactly what
-    bench/scaling_table.sh prints for docs/scaling.csv (NAME: timing, error, once, runs or
-    machine), or .ci/platforms_table for the counts .ci/platforms recorded in
-    docs/platforms-summary.txt (NAME: platforms);
+  - every block between "<!-- table: NAME -->" and "<!-- end -->" is exactly what its command
+    prints (table_command): .ci/platforms_table for the counts .ci/platforms recorded in
+    docs/platforms-summary.txt when NAME is platforms, else bench/scaling_table.sh's block
+    NAME of docs/scaling.csv, whichever blocks the pages hold;
   - every table is whole: its header and delimiter rows first, no row cut off from them by a
     blank line, which would render it as text;
   - no placeholder is left: no HTML comment but those markers, no TODO, TBD, FIXME or XXX
@@ -17,8 +17,8 @@
     the README;
   - every relative link in the README and docs/ leads to a file that exists, and to a heading
     of it where it names one;
-  - the layout in docs/development.md names every file git tracks and nothing else
-    (layout_faults).
+  - the layout in docs/development.md names every file git tracks, or would (a new file it does
+    not ignore), and nothing else (layout_faults).
 The commands that make the tables and the picture, the drawing tool's version and the list
 of tracked files are parameters of faults(), so that tests can run it on a fixture tree.
 """
@@ -29,12 +29,16 @@ import fnmatch
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
 
+from checks import summary
+from checks.text import lines_of
+
 CSV = "docs/scaling.csv"
-SUMMARY = "docs/platforms-summary.txt"
+SUMMARY = summary.PATH
 PICTURE = "docs/scaling.svg"
 AGREEMENT = ("docs: tables, picture, version, CI steps, dependencies, links and layout agree;"
              " tables whole, no placeholder")
@@ -71,7 +75,9 @@ def gnuplot_version():
 
 
 def git_listing(root):
-    """(mode, path) of each file git tracks at root; None where root is no git checkout."""
+    """(mode, path) of each file git tracks at root, and of each new file it does not ignore
+    (not yet added, its mode from the file system): the layout must name a file before it is
+    committed. None where root is no git checkout."""
     if shutil.which("git") is None:
         return None
     inside = subprocess.run(["git", "rev-parse", "--is-inside-work-tree"], cwd=root,
@@ -81,7 +87,13 @@ def git_listing(root):
     out = subprocess.run(["git", "ls-files", "-s", "-z"], cwd=root, check=True,
                          capture_output=True, text=True).stdout
     records = [record.split("\t", 1) for record in out.split("\0") if record]
-    return [(info.split()[0], path) for info, path in records]
+    found = [(info.split()[0], path) for info, path in records]
+    new = subprocess.run(["git", "ls-files", "--others", "--exclude-standard", "-z"], cwd=root,
+                         check=True, capture_output=True, text=True).stdout
+    for path in sorted(p for p in new.split("\0") if p):
+        executable = os.stat(os.path.join(root, path)).st_mode & stat.S_IXUSR
+        found.append(("100755" if executable else "100644", path))
+    return found
 
 
 def read(root, path):
@@ -91,12 +103,6 @@ def read(root, path):
             return f.read()
     except (FileNotFoundError, IsADirectoryError):
         return ""
-
-
-def lines_of(text):
-    """The lines of a text, split at newlines alone, as awk reads them."""
-    lines = text.split("\n")
-    return lines[:-1] if lines[-1] == "" else lines
 
 
 def pages(root):

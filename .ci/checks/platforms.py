@@ -16,7 +16,7 @@ from dataclasses import dataclass, field, replace
 
 from checks import comparison, ctest_log, listing, output, summary
 
-RECORDED = "docs/platforms-summary.txt"
+RECORDED = summary.PATH
 SIZES = (256, 1024, 4096)
 # valgrind's memcheck runs in the default build; the other compilers' builds leave it out, for
 # the time CI has.
@@ -232,7 +232,7 @@ def compare_output(ctx, name, command, extra_env):
         if output.ends(printed) == "CRLF":
             line_ends = "CRLF"
         record(ctx, name, [output.summary_line(name, output.compare(reference, printed, n))])
-    record(ctx, name, [f"{name} output ends={line_ends}"])
+    record(ctx, name, [output.summary_line(name, {"ends": line_ends})])
     say("  output at N = 256, 1024, 4096 compared with the default build's")
     return True
 
@@ -257,13 +257,13 @@ def build_and_test(ctx, config, extra_env=None):
         return check_programs(ctx, name, build_dir, config.mach_o)
     exclude = None
     if not config.skip_labels:
-        note(ctx, name, "run", "run here: every test", "every test")
+        note(ctx, name, summary.RUN, "run here: every test", "every test")
     else:
         exclude = listing.label_regex(config.skip_labels)
         scope = "every test but those labelled " + " or ".join(config.skip_labels)
-        note(ctx, name, "run", f"run here: {scope}", scope)
+        note(ctx, name, summary.RUN, f"run here: {scope}", scope)
         out = listing.left_out(listing.read(build_dir), exclude)
-        note(ctx, name, "left_out", f"left out: {out}", out)
+        note(ctx, name, summary.LEFT_OUT, f"left out: {out}", out)
     if not test_dir(ctx, name, build_dir, exclude, extra_env):
         return False
     program = os.path.join(build_dir, "dct_benchmark")
@@ -309,7 +309,7 @@ def check_programs(ctx, name, build_dir, cpu_type):
     if tests == 0:
         say(f"  no test programs in the {name} build", err=True)
         return False
-    note(ctx, name, "programs",
+    note(ctx, name, summary.PROGRAMS,
          f"compiled and linked {programs} programs here ({tests} of them test programs), not run",
          f"built={programs} tests={tests}")
     return True
@@ -599,7 +599,7 @@ def main(argv):
             if os.path.exists(summary_path):
                 os.remove(summary_path)
         if os.path.exists(summary_path):
-            record(ctx, name, [f"{name} commit {commit}"])
+            record(ctx, name, [summary.Line(name, summary.COMMIT, commit).text()])
         say(f"  {name}: {int(time.monotonic() - start)} s")
     if not check_summary(ctx, names, this_machine()):
         failed.append("counts")

@@ -280,9 +280,11 @@ class Fixture(unittest.TestCase):
         git(root, "init", "-q")
         return root
 
-    def check(self, *argv, version=DRAWER):
-        """The check's status, standard output and standard error on the fixture as it is."""
-        git(self.root, "add", "-A")
+    def check(self, *argv, version=DRAWER, add=True):
+        """The check's status, standard output and standard error on the fixture as it is, its
+        files added to git first unless add is false."""
+        if add:
+            git(self.root, "add", "-A")
         out, err = io.StringIO(), io.StringIO()
         with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
             status = docs.main(list(argv), self.root, generate=fake_generate, draw=fake_draw,
@@ -305,6 +307,26 @@ class PlantedFaults(Fixture):
                 self.assertEqual(status, 1, err)
                 self.assertIn(expected, err)
                 self.assertNotIn(docs.AGREEMENT, out)
+
+    def test_a_new_file_not_yet_added(self):
+        """A file git does not track yet, nor ignores, must be named as a tracked one; an
+        ignored one need not."""
+        self.check()
+        cases = [("NOTES.md", "notes\n", False, "its layout: NOTES.md is not named"),
+                 ("docs/make", "\n", True, "its layout: docs/make is not named"),
+                 ("docs/make.sh", "\n", False, "its layout: docs/make.sh is not named")]
+        for path, text, executable, expected in cases:
+            with self.subTest(path):
+                write(self.root, path, text, executable)
+                status, _, err = self.check(add=False)
+                self.assertEqual(status, 1, err)
+                self.assertIn(expected, err)
+                os.remove(os.path.join(self.root, path))
+        write(self.root, ".gitignore", "scratch/\n")
+        write(self.root, "scratch/notes.txt", "\n")
+        edit("docs/development.md", "README.md  ", ".gitignore            what git leaves\n"
+             "README.md  ")(self.root)
+        self.assertEqual(self.check(add=False)[0], 0)
 
     def test_a_picture_of_another_version_is_noted_only(self):
         append("docs/scaling.csv", "Fast/4,1\n")(self.root)
@@ -351,7 +373,8 @@ class EntryScript(Fixture):
 
     def fixture(self):
         root = super().fixture()
-        for path in (".ci/docs", ".ci/checks/__init__.py", ".ci/checks/docs.py"):
+        for path in (".ci/docs", ".ci/checks/__init__.py", ".ci/checks/docs.py",
+                     ".ci/checks/summary.py", ".ci/checks/text.py"):
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             shutil.copy2(os.path.join(SOURCE, path), os.path.join(root, path))
         return root

@@ -376,6 +376,26 @@ class ComparisonTest(unittest.TestCase):
         self.assertIn("gcc11: ctest: recorded 285, now 190", err)
 
 
+class SummaryTest(unittest.TestCase):
+    """The counts' file: every key a writer uses is one the file declares, read back as
+    written; a line of another key is refused."""
+
+    def test_written_lines_read_back(self):
+        lines = ctest_log.summary_lines("i686", VERBOSE_LOG) + [
+            output.summary_line("i686", output.compare(REFERENCE, PRINTED, N)),
+            output.summary_line("i686", {"ends": "CRLF"})]
+        text = "machine M\n" + "".join(line + "\n" for line in lines)
+        parsed = summary.parse(text)
+        self.assertEqual(summary.format_summary(parsed), text)
+        self.assertEqual([line.key for line in parsed.lines],
+                         [summary.ADDRESS_SPACE, summary.TESTS, summary.OUTPUT, summary.OUTPUT])
+        self.assertEqual(parsed.lines[-1].fields(), {"ends": "CRLF"})
+
+    def test_an_unknown_key_is_refused(self):
+        with self.assertRaisesRegex(ValueError, "not a key of the summary .*summary.py"):
+            summary.parse("machine M\ngcc11 tset ctest=1\n")
+
+
 class ConfigurationsTest(unittest.TestCase):
     """The table of configurations: each row names what its kind of build needs, in the tree."""
 
