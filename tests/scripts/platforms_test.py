@@ -425,54 +425,40 @@ class ConfigurationsTest(unittest.TestCase):
 
 # /proc/cpuinfo as x86-64, 32-bit ARM and ARM64 Linux write it, cut to a few lines of each
 # processor; two processors on the x86-64 machines.
-EPYC = """\
-processor\t: 0
+def cpuinfo(lines, processors=1):
+    """The text of that many processors, each numbered and the same lines."""
+    return "\n".join(f"processor\t: {i}\n{lines}" for i in range(processors))
+
+
+EPYC = cpuinfo("""\
 vendor_id\t: AuthenticAMD
 cpu family\t: 25
 model\t\t: 17
 model name\t: AMD EPYC 9354P 32-Core Processor
 stepping\t: 1
 flags\t\t: fpu sse2 avx2 fma avx512f avx512dq avx512ifma avx512_bf16
-
-processor\t: 1
-vendor_id\t: AuthenticAMD
-cpu family\t: 25
-model\t\t: 17
-model name\t: AMD EPYC 9354P 32-Core Processor
-stepping\t: 1
-flags\t\t: fpu sse2 avx2 fma avx512f avx512dq avx512ifma avx512_bf16
-"""
-CORE = """\
-processor\t: 0
+""", 2)
+CORE = cpuinfo("""\
 vendor_id\t: GenuineIntel
 cpu family\t: 6
 model\t\t: 158
 model name\t: Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz
 flags\t\t: fpu sse2 avx avx2 fma
-
-processor\t: 1
-vendor_id\t: GenuineIntel
-cpu family\t: 6
-model\t\t: 158
-model name\t: Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz
-flags\t\t: fpu sse2 avx avx2 fma
-"""
-ARMV7 = """\
-processor\t: 0
+""", 2)
+ARMV7 = cpuinfo("""\
 model name\t: ARMv7 Processor rev 4 (v7l)
 BogoMIPS\t: 38.40
 Features\t: half thumb fastmult vfp edsp neon vfpv3 tls vfpv4 idiva idivt vfpd32 lpae
 CPU implementer\t: 0x41
 CPU part\t: 0xd03
-"""
-ARM64 = """\
-processor\t: 0
+""")
+ARM64 = cpuinfo("""\
 BogoMIPS\t: 50.00
 Features\t: fp asimd evtstrm aes pmull sha1 sha2 crc32 atomics fphp asimdhp cpuid
 CPU implementer\t: 0x41
 CPU architecture: 8
 CPU part\t: 0xd0c
-"""
+""")
 
 
 class MachineTest(unittest.TestCase):
