@@ -240,7 +240,8 @@ class LabelsTest(unittest.TestCase):
 
     def test_program_marks_the_programs_of_tests_program(self):
         """program marks exactly the tests that run a program whose source is in
-        tests/program/, and every source there is a declared program's."""
+        tests/program/, and every source there is a declared program's: of a call this build
+        made, or of one tests/CMakeLists.txt makes only where what it needs is found."""
         in_folder = {name for name, d in self.declared.items()
                      if d["source"].startswith("tests/program/")}
         for test in self.tests:
@@ -248,10 +249,12 @@ class LabelsTest(unittest.TestCase):
             self.assertEqual("program" in test.labels, program in in_folder,
                              f"{test.name} runs {program}")
         sources = {d["source"] for d in self.declared.values()}
-        for file in os.listdir(os.path.join(SOURCE_DIR, "tests", "program")):
-            if file.endswith(".cpp"):
-                self.assertIn("tests/program/" + file, sources,
-                              "a source in tests/program/ that no dct_test call builds")
+        called = set(re.findall(r"^\s*dct_test\((\w+)", read("tests", "CMakeLists.txt"), re.M))
+        for file in sorted(os.listdir(os.path.join(SOURCE_DIR, "tests", "program"))):
+            if file.endswith(".cpp") and "tests/program/" + file not in sources:
+                self.assertIn(file[:-len(".cpp")], called,
+                              f"tests/program/{file}: no dct_test call in tests/CMakeLists.txt"
+                              " builds it")
 
     def test_fuzz_and_scripts_labels(self):
         """fuzz marks exactly fuzz/CMakeLists.txt's tests, scripts tests/scripts/'s."""
