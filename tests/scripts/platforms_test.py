@@ -397,12 +397,14 @@ class SummaryTest(unittest.TestCase):
 
 
 class ConfigurationsTest(unittest.TestCase):
-    """The table of configurations: each row names what its kind of build needs, in the tree."""
+    """The table of configurations: each row names what its kind of build needs, in the tree.
+    (A row whose counts are not recorded yet fails the platforms run's comparison, which says
+    how to record them: this test runs inside that run's configurations, and must pass there
+    for the counts to be recorded.)"""
 
     def test_each_row_is_whole(self):
         with open(os.path.join(SOURCE, "CMakePresets.json"), encoding="utf-8") as f:
             presets = {p["name"] for p in json.load(f)["configurePresets"]}
-        recorded = summary.read(os.path.join(SOURCE, platforms.RECORDED)).names()
         for config in platforms.CONFIGURATIONS:
             with self.subTest(config.name):
                 where = f"{config.name}: its row in .ci/checks/platforms.py's CONFIGURATIONS"
@@ -417,9 +419,6 @@ class ConfigurationsTest(unittest.TestCase):
                 if config.build == "zig":
                     self.assertTrue(os.path.isfile(os.path.join(SOURCE, config.toolchain)),
                                     f"{where}: no toolchain file {config.toolchain}")
-                self.assertIn(config.name, recorded,
-                              f"{config.name}: no counts in {platforms.RECORDED}; "
-                              f".ci/platforms --update {config.name} records them")
         self.assertEqual(len(platforms.ALL), len(set(platforms.ALL)), "a name given twice")
 
 
