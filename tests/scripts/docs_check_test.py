@@ -83,6 +83,13 @@ bench/                the bench:
   CMakeLists.txt      its build
 docs/                 these pages, the data and the picture
 ```
+
+## What CI runs
+
+| Step | What it runs |
+|---|---|
+| `docs` | the check |
+| `build` | the build |
 """,
     "CMakeLists.txt": 'project(dct_benchmark VERSION 1.2.3 LANGUAGES CXX)\n'
                       'dct_report(Widget "${W}" "on" "off")\n',
@@ -109,11 +116,13 @@ with open(sys.argv[1]) as csv, open(sys.argv[2], "w") as out:
 ENTRY_FILES = {
     "bench/scaling_table.sh": '#!/bin/sh\nexec python3 tools/table.py "$2"\n',
     ".ci/platforms_table": "#!/bin/sh\nexec python3 tools/table.py platforms\n",
+    ".ci/run": "#!/bin/sh\nprintf 'docs\\nbuild\\n'\n",
     "bench/plot_scaling.sh": '#!/bin/sh\nexec python3 tools/draw.py "$1" "$2"\n',
 }
 ENTRY_LAYOUT = """.ci/docs              the check
 .ci/checks/*.py       its logic
 .ci/platforms_table   the counts' table
+.ci/run               the CI steps
 bench/scaling_table.sh
                       the tables
 bench/plot_scaling.sh the picture
@@ -123,6 +132,11 @@ bench/plot_scaling.sh the picture
 def fake_generate(name):
     """The fixture's table command, in place of bench/scaling_table.sh and .ci/platforms_table."""
     return [sys.executable, "tools/table.py", name]
+
+
+def fake_steps(root):
+    """The fixture's CI steps, in place of .ci/run --list."""
+    return ["docs", "build"]
 
 
 def fake_draw(csv, out):
@@ -212,6 +226,9 @@ FAULTS = [
      "docs: docs/scaling.svg: it differs from what bench/plot_scaling.sh draws"),
     ("another version in the README", edit("README.md", "version 1.2.3", "version 1.2.4"),
      "docs: README.md: it names version 1.2.4, CMakeLists.txt 1.2.3"),
+    # The first mention right, a later one not: each mention is compared, not the first alone.
+    ("another version after the right one", append("README.md", "\nSince Version 1.3.0.\n"),
+     "docs: README.md: it names version 1.3.0, CMakeLists.txt 1.2.3"),
     ("no project version", edit("CMakeLists.txt", "VERSION 1.2.3 ", ""),
      "docs: CMakeLists.txt: no project(dct_benchmark VERSION ...)"),
     ("a tracked file not named", lambda root: write(root, "NOTES.md", "notes\n"),
@@ -228,6 +245,15 @@ FAULTS = [
     ("a named file that does not exist",
      edit("docs/development.md", "docs/  ", "ghost.txt             gone\ndocs/  "),
      "docs: docs/development.md: its layout: ghost.txt names no file of the tree"),
+    ("a CI step the table lacks", edit("docs/development.md", "| `build` | the build |\n", ""),
+     "docs: docs/development.md: its table of CI steps names docs, .ci/run --list docs build"),
+    ("a CI step the runner lacks",
+     edit("docs/development.md", "| `build` |", "| `lint` | the lint |\n| `build` |"),
+     "its table of CI steps names docs lint build, .ci/run --list docs build"),
+    ("the CI steps in another order",
+     edit("docs/development.md", "| `docs` | the check |\n| `build` | the build |\n",
+          "| `build` | the build |\n| `docs` | the check |\n"),
+     "its table of CI steps names build docs, .ci/run --list docs build"),
     ("a name indented under no folder",
      edit("docs/development.md", "CMakeLists.txt        the build\n",
           "CMakeLists.txt        the build\n  stray.txt           lost\n"),
@@ -254,13 +280,15 @@ class Fixture(unittest.TestCase):
         git(root, "init", "-q")
         return root
 
-    def check(self, *argv, version=DRAWER):
-        """The check's status, standard output and standard error on the fixture as it is."""
-        git(self.root, "add", "-A")
+    def check(self, *argv, version=DRAWER, add=True):
+        """The check's status, standard output and standard error on the fixture as it is, its
+        files added to git first unless add is false."""
+        if add:
+            git(self.root, "add", "-A")
         out, err = io.StringIO(), io.StringIO()
         with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
             status = docs.main(list(argv), self.root, generate=fake_generate, draw=fake_draw,
-                               version=lambda: version)
+                               version=lambda: version, steps=fake_steps)
         return status, out.getvalue(), err.getvalue()
 
 
@@ -280,6 +308,26 @@ class PlantedFaults(Fixture):
                 self.assertIn(expected, err)
                 self.assertNotIn(docs.AGREEMENT, out)
 
+    def test_a_new_file_not_yet_added(self):
+        """A file git does not track yet, nor ignores, must be named as a tracked one; an
+        ignored one need not."""
+        self.check()
+        cases = [("NOTES.md", "notes\n", False, "its layout: NOTES.md is not named"),
+                 ("docs/make", "\n", True, "its layout: docs/make is not named"),
+                 ("docs/make.sh", "\n", False, "its layout: docs/make.sh is not named")]
+        for path, text, executable, expected in cases:
+            with self.subTest(path):
+                write(self.root, path, text, executable)
+                status, _, err = self.check(add=False)
+                self.assertEqual(status, 1, err)
+                self.assertIn(expected, err)
+                os.remove(os.path.join(self.root, path))
+        write(self.root, ".gitignore", "scratch/\n")
+        write(self.root, "scratch/notes.txt", "\n")
+        edit("docs/development.md", "README.md  ", ".gitignore            what git leaves\n"
+             "README.md  ")(self.root)
+        self.assertEqual(self.check(add=False)[0], 0)
+
     def test_a_picture_of_another_version_is_noted_only(self):
         append("docs/scaling.csv", "Fast/4,1\n")(self.root)
         status, out, err = self.check(version="6.0 patchlevel 1")
@@ -298,7 +346,8 @@ class PlantedFaults(Fixture):
         write(self.root, "build/sub/CMakeLists.txt", 'dct_report("Built part" "${B}")\n')
         notes = []
         found = docs.faults(self.root, generate=fake_generate, draw=fake_draw,
-                            version=lambda: DRAWER, listing=lambda root: None, note=notes.append)
+                            version=lambda: DRAWER, listing=lambda root: None, steps=fake_steps,
+                            note=notes.append)
         self.assertEqual(found, ["README.md: it does not name Deep part, an optional dependency"
                                  " CMake reports on (tests/scripts/CMakeLists.txt)"])
         self.assertIn("docs: not a git checkout, the layout not checked against the tree", notes)
@@ -324,7 +373,8 @@ class EntryScript(Fixture):
 
     def fixture(self):
         root = super().fixture()
-        for path in (".ci/docs", ".ci/checks/__init__.py", ".ci/checks/docs.py"):
+        for path in (".ci/docs", ".ci/checks/__init__.py", ".ci/checks/docs.py",
+                     ".ci/checks/summary.py", ".ci/checks/text.py"):
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             shutil.copy2(os.path.join(SOURCE, path), os.path.join(root, path))
         return root
