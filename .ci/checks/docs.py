@@ -1,14 +1,14 @@
 """The docs check: the README and docs/ still say what the project's scripts and files say.
 
   - every block between "<!-- table: NAME -->" and "<!-- end -->" is exactly what
-    bench/scaling_table.sh prints for docs/scaling.csv (NAME: timing, error, once, runs or
-    machine), or .ci/platforms_table for the counts .ci/platforms recorded in
-    docs/platforms-summary.txt (NAME: platforms);
+    .ci/scaling_table prints for dct_scaling's data (NAME one of scaling_table.NAMES), or
+    .ci/platforms_table for the counts .ci/platforms recorded in docs/platforms-summary.txt
+    (NAME: platforms);
   - every table is whole: its header and delimiter rows first, no row cut off from them by a
     blank line, which would render it as text;
   - no placeholder is left: no HTML comment but those markers, no TODO, TBD, FIXME or XXX
     outside code;
-  - docs/scaling.svg is what bench/plot_scaling.sh draws from docs/scaling.csv, where the
+  - docs/scaling.svg is what .ci/scaling_plot draws from dct_scaling's data, where the
     gnuplot that drew it is installed (another version draws other bytes: then it says so);
   - every version the README names is the one project() gives in CMakeLists.txt;
   - every optional dependency a dct_report call of any CMakeLists.txt reports on is named in
@@ -30,9 +30,15 @@ import subprocess
 import sys
 import tempfile
 
-CSV = "docs/scaling.csv"
+from . import scaling_data
+
+DATA = scaling_data.PATH
 SUMMARY = "docs/platforms-summary.txt"
 PICTURE = "docs/scaling.svg"
+# The scripts that make the generated blocks and the picture, run at the root.
+SCALING_TABLE = ".ci/scaling_table"
+PLATFORMS_TABLE = ".ci/platforms_table"
+SCALING_PLOT = ".ci/scaling_plot"
 AGREEMENT = ("docs: tables, picture, version, dependencies, links and layout agree;"
              " tables whole, no placeholder")
 
@@ -40,13 +46,13 @@ AGREEMENT = ("docs: tables, picture, version, dependencies, links and layout agr
 def table_command(name):
     """The command, run at the root, that prints the generated block NAME."""
     if name == "platforms":
-        return [".ci/platforms_table", SUMMARY]
-    return ["bench/scaling_table.sh", CSV, name]
+        return [PLATFORMS_TABLE, SUMMARY]
+    return [SCALING_TABLE, DATA, name]
 
 
-def draw_command(csv, out):
-    """The command, run at the root, that draws the picture of CSV into OUT."""
-    return ["bench/plot_scaling.sh", csv, out]
+def draw_command(data, out):
+    """The command, run at the root, that draws the picture of DATA into OUT."""
+    return [SCALING_PLOT, data, out]
 
 
 def gnuplot_version():
@@ -81,7 +87,8 @@ def read(root, path):
 
 
 def lines_of(text):
-    """The lines of a text, split at newlines alone, as awk reads them."""
+    """The lines of a text, split at newlines alone (not at the other line ends Python's
+    splitlines knows), as the generators write them."""
     lines = text.split("\n")
     return lines[:-1] if lines[-1] == "" else lines
 
@@ -126,12 +133,12 @@ def table_faults(root, update, generate, note):
         elif new != text and update:
             with open(os.path.join(root, page), "w", encoding="utf-8", newline="") as f:
                 f.write(new)
-            note(f"docs: {page}: tables rewritten from {CSV} and {SUMMARY}")
+            note(f"docs: {page}: tables rewritten from {DATA} and {SUMMARY}")
         elif new != text:
             diff = difflib.unified_diff(lines_of(text), lines_of(new), page, "regenerated",
                                         lineterm="")
-            faults.append("\n".join([f"{page}: its tables differ from what bench/scaling_table.sh"
-                                     f" and .ci/platforms_table print for {CSV} and {SUMMARY}"
+            faults.append("\n".join([f"{page}: its tables differ from what {SCALING_TABLE}"
+                                     f" and {PLATFORMS_TABLE} print for {DATA} and {SUMMARY}"
                                      " (.ci/docs --update rewrites them):"] + list(diff)[:40]))
     return faults
 
@@ -179,19 +186,19 @@ def picture_faults(root, update, draw, version, note):
     drawn_by = drawn_by.group(1) if drawn_by else ""
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "scaling.svg")
-        if subprocess.run(draw(CSV, out), cwd=root, stdout=subprocess.DEVNULL).returncode != 0:
-            return [f"{PICTURE}: bench/plot_scaling.sh cannot draw it from {CSV}"]
+        if subprocess.run(draw(DATA, out), cwd=root, stdout=subprocess.DEVNULL).returncode != 0:
+            return [f"{PICTURE}: {SCALING_PLOT} cannot draw it from {DATA}"]
         fresh = read(work, "scaling.svg")
         if fresh == picture:
             return []
         if update:
             shutil.copyfile(out, os.path.join(root, PICTURE))
-            note(f"docs: {PICTURE} redrawn from {CSV}")
+            note(f"docs: {PICTURE} redrawn from {DATA}")
             return []
     if drawn_by != installed:
         note(f"docs: {PICTURE} was drawn by gnuplot {drawn_by}, this is {installed}: not compared")
         return []
-    return [f"{PICTURE}: it differs from what bench/plot_scaling.sh draws from {CSV}"
+    return [f"{PICTURE}: it differs from what {SCALING_PLOT} draws from {DATA}"
             " (.ci/docs --update redraws it)"]
 
 
