@@ -288,7 +288,7 @@ class Figures:
         out.append(f"{note}On {self.host()}, `FastDCT` on its {context['fastdct_path']} path,"
                    f" {context['compiler']} {context['build_type']}, commit"
                    f" `{context['source_commit']}`, {self.report.date}"
-                   " ([docs/scaling.csv](docs/scaling.csv)).")
+                   f" ([{scaling_data.PATH}]({scaling_data.PATH})).")
         return out
 
     def conditions(self):
@@ -306,7 +306,7 @@ class Figures:
             text = ((text + ", and " if text else "")
                     + f"a load average of {r.load} at the run's start")
         repeated = r.repetitions != "" and float(r.repetitions) > 1
-        return say((f"From the CSV's header: {text}. " if text else "")
+        return say((f"From the run's context: {text}. " if text else "")
                    + (f"Every figure is the median of {r.repetitions} repetitions." if repeated
                       else "Every figure is of one repetition."))
 

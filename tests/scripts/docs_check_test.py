@@ -81,8 +81,12 @@ tests/scripts/        the scripts' tests:
   CMakeLists.txt      their build
 bench/                the bench:
   CMakeLists.txt      its build
-docs/                 these pages, the data and the picture
-```
+notes/                the notes
+docs/                 these pages, the data and the picture:
+  *.md                the pages
+  *.txt               the counts
+  *.svg               the picture
+""" + f"  {os.path.basename(docs.DATA):20}the data\n" + """```
 """,
     "CMakeLists.txt": 'project(dct_benchmark VERSION 1.2.3 LANGUAGES CXX)\n'
                       'dct_report(Widget "${W}" "on" "off")\n',
@@ -91,6 +95,7 @@ docs/                 these pages, the data and the picture
     "tests/scripts/CMakeLists.txt": 'dct_report("Python 3" "${P}" "on" "off")\n',
     docs.DATA: "name,ns_per_call\nSlow/4,10\n",
     "docs/platforms-summary.txt": "machine fixture\n",
+    "notes/plan.txt": "a plan\n",
     "docs/scaling.svg": f"<svg>\n<desc>Produced by GNUPLOT {DRAWER} </desc>\n"
                         "name,ns_per_call\nSlow/4,10\n</svg>\n",
     "tools/table.py": """import sys
@@ -211,13 +216,13 @@ FAULTS = [
      "docs: CMakeLists.txt: no project(dct_benchmark VERSION ...)"),
     ("a tracked file not named", lambda root: write(root, "NOTES.md", "notes\n"),
      "docs: docs/development.md: its layout: NOTES.md is not named"),
-    ("a source file named by its folder alone", lambda root: write(root, "docs/make.sh", "\n"),
-     "its layout: docs/make.sh is not named"),
-    ("a Python module named by its folder alone", lambda root: write(root, "docs/make.py", "\n"),
-     "its layout: docs/make.py is not named"),
+    ("a source file named by its folder alone", lambda root: write(root, "notes/make.sh", "\n"),
+     "its layout: notes/make.sh is not named"),
+    ("a Python module named by its folder alone",
+     lambda root: write(root, "notes/make.py", "\n"), "its layout: notes/make.py is not named"),
     ("an executable named by its folder alone",
-     lambda root: write(root, "docs/make", "\n", executable=True),
-     "its layout: docs/make is not named"),
+     lambda root: write(root, "notes/make", "\n", executable=True),
+     "its layout: notes/make is not named"),
     ("a file of a folder whose files are named one by one",
      lambda root: write(root, "tests/notes.txt", "\n"), "its layout: tests/notes.txt is not named"),
     ("a named file that does not exist",

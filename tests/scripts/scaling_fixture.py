@@ -7,6 +7,8 @@ another column, or of another length, shows as a wrong cell. A case changes a fe
 chosen lengths (planted()) and reads what changes.
 """
 
+import json
+
 ALL = [2 ** k for k in range(1, 21)]
 
 # Each timing row's ns per call at N: a factor times N, the direct sum 2 N² up to 4096 and
@@ -56,41 +58,57 @@ def planted(report, rows=(), errors=()):
     return report
 
 
-CSV_HEADER = ('name,iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,'
-              'label,error_occurred,error_message,"ns_per_NlogN","ns_per_call","per_fftw",'
-              '"rel_l2_error","speed"')
+NAN = float("nan")
 
 
-def csv_rows(name, repetitions, ns, error):
-    """A row's lines: with repetitions, its mean (a figure the docs must not take), median,
-    standard deviation and coefficient of variation."""
-    def line(suffix, value_ns, value_error):
-        return (f'"{name}{suffix}",{repetitions},{value_ns},{value_ns},ns,,,,,,nan,{value_ns},'
-                f'nan,{value_error},nan')
+def rows_of(name, repetitions, ns, error, cv):
+    """A row's entries: with repetitions, its mean (a figure the docs must not take), median,
+    standard deviation and coefficient of variation, the last as cv says: "ratio" as Google
+    Benchmark's JSON writes it, "time" as its CSV prints it, "time as a ratio" that figure
+    under the ratio's unit."""
+    def entry(aggregate, real_time, counter, value_error, unit="time"):
+        row = {"name": name + (f"_{aggregate}" if aggregate else ""), "run_name": name,
+               "run_type": "aggregate" if aggregate else "iteration",
+               "repetitions": repetitions, "threads": 1}
+        if aggregate:
+            row.update({"aggregate_name": aggregate, "aggregate_unit": unit})
+        else:
+            row["repetition_index"] = 0
+        row.update({"iterations": repetitions if aggregate else 1000, "real_time": real_time,
+                    "cpu_time": real_time, "time_unit": "ns", "ns_per_NlogN": NAN,
+                    "ns_per_call": counter, "per_fftw": NAN, "rel_l2_error": value_error,
+                    "speed": NAN})
+        return row
     if repetitions <= 1:
-        return [line("", ns, error)]
-    mean_error = "nan" if error == "nan" else error * 3
-    return [line("_mean", ns * 3, mean_error), line("_median", ns, error),
-            line("_stddev", ns / 10, error), line("_cv", 2e7, 0.1)]
+        return [entry(None, ns, ns, error)]
+    ratio = 1 / 30  # the standard deviation's ns / 10 over the mean's 3 ns
+    spread = {"ratio": (ratio, "percentage"), "time": (ratio * 1e9 / repetitions, "time"),
+              "time as a ratio": (ratio * 1e9 / repetitions, "percentage")}[cv]
+    return [entry("mean", ns * 3, ns * 3, error * 3), entry("median", ns, ns, error),
+            entry("stddev", ns / 10, ns / 10, error / 10),
+            entry("cv", spread[0], NAN, 0.1, spread[1])]
 
 
-def report_file(report):
-    """The report's file as Google Benchmark's CSV writes it."""
-    lines = [report["date"] + "T03:04:05+00:00", "Running build/bench/dct_scaling"]
-    if report["cores"]:
-        lines.append(f"Run on ({report['cores']} X {report['mhz']} MHz CPU s)")
-    lines.append("CPU Caches:")
-    lines += [f"  L{level} {kind} {kib} KiB (x{count})"
-              for level, kind, kib, count in report["caches"]]
+def report_file(report, cv="ratio"):
+    """The report's file as Google Benchmark's JSON writes it (cv: as rows_of() says)."""
+    cores = report["cores"]
+    context = {"date": report["date"] + "T03:04:05+00:00", "host_name": "fixture",
+               "executable": "build/bench/dct_scaling"}
+    if cores:
+        context.update({"num_cpus": cores, "mhz_per_cpu": report["mhz"]})
+    context["cpu_scaling_enabled"] = False
+    context["caches"] = [{"type": kind, "level": level, "size": kib * 1024,
+                          "num_sharing": cores // count if cores else 1}
+                         for level, kind, kib, count in report["caches"]]
     if report["load"]:
-        lines.append(f"Load Average: {report['load']}, 0.50, 0.25")
-    lines += [f"{key}: {value}" for key, value in sorted(report["context"].items())]
-    lines.append(CSV_HEADER)
-    reps = report["repetitions"]
+        context["load_avg"] = [float(report["load"]), 0.5, 0.25]
+    context["library_build_type"] = "release"
+    context.update(report["context"])
+    reps, rows = report["repetitions"], []
     if report["empty"] is not None:
-        lines += csv_rows("EmptyLoop/real_time", reps, report["empty"], "nan")
+        rows += rows_of("EmptyLoop/real_time", reps, report["empty"], NAN, cv)
     for (row, n), ns in report["times"].items():
-        lines += csv_rows(f"{row}/{n}/real_time", reps, ns, "nan")
+        rows += rows_of(f"{row}/{n}/real_time", reps, ns, NAN, cv)
     for (method, n), error in report["errors"].items():
-        lines += csv_rows(f"Accuracy/{method}/{n}/iterations:1", reps, 1000, error)
-    return "\n".join(lines) + "\n"
+        rows += rows_of(f"Accuracy/{method}/{n}/iterations:1", reps, 1000, error, cv)
+    return json.dumps({"context": context, "benchmarks": rows}, indent=2) + "\n"

@@ -93,7 +93,7 @@ class ScriptTest(unittest.TestCase):
 class CommandTest(unittest.TestCase):
     def run_script(self, report, env=None):
         with tempfile.TemporaryDirectory() as folder:
-            data, out = os.path.join(folder, "scaling.csv"), os.path.join(folder, "out.svg")
+            data, out = os.path.join(folder, "scaling.json"), os.path.join(folder, "out.svg")
             with open(data, "w", encoding="utf-8") as f:
                 f.write(report_file(report))
             done = subprocess.run([sys.executable, SCRIPT, data, out], capture_output=True,
@@ -118,6 +118,19 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertIn("gnuplot not found: install gnuplot-nox", done.stderr)
         self.assertIsNone(picture)
+
+    def test_a_spread_written_as_a_time_is_refused(self):
+        """The picture's data are read as the tables' are: a coefficient of variation written
+        as a time fails before gnuplot is asked."""
+        with tempfile.TemporaryDirectory() as folder:
+            data = os.path.join(folder, "scaling.json")
+            with open(data, "w", encoding="utf-8") as f:
+                f.write(report_file(fixture(SHORT), cv="time"))
+            done = subprocess.run([sys.executable, SCRIPT, data, os.path.join(folder, "x.svg")],
+                                  capture_output=True, text=True)
+        self.assertEqual(done.returncode, 1)
+        if shutil.which("gnuplot") is not None:
+            self.assertIn("a coefficient of variation written as a time", done.stderr)
 
     def test_no_rows(self):
         if shutil.which("gnuplot") is None:

@@ -24,7 +24,7 @@ from scaling_fixture import ALL, CONTEXT, HOST, fixture, planted, report_file  #
 def run_script(text, *names):
     """The script's exit status, output and errors for a report file of the given text."""
     with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "scaling.csv")
+        path = os.path.join(folder, "scaling.json")
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
         done = subprocess.run([sys.executable, SCRIPT, path, *names], capture_output=True)
@@ -186,7 +186,7 @@ class RunsTest(Case):
                 ["16384", "≈ 537 ms", "≈ 45 min", "328 µs", "1.6 s"],
                 ["65536", "≈ 8.6 s", "≈ 12 h", "1.3 ms", "6.6 s"]]
         tail = (f"On {HOST}, `FastDCT` on its AVX2 path, GNU 99.1.0 Release, commit `abc1234`,"
-                " 2030-01-02 ([docs/scaling.csv](docs/scaling.csv)).")
+                " 2030-01-02 ([docs/scaling.json](docs/scaling.json)).")
         uneven = planted(fixture(), rows=[("SlowDCT", {256: 1.1, 4096: 1.2, 128: 0.5})])
         cases = [
             ("extrapolated", fixture(), rows,
@@ -243,15 +243,19 @@ class MachineTest(Case):
         """The caches per core, shared and other, the load and the repetitions."""
         cases = [
             ("all", fixture(),
-             "From the CSV's header: L1d 48 KiB and L2 2 MiB per core, L4 64 MiB shared, L3 16 MiB"
+             "From the run's context: L1d 48 KiB and L2 2 MiB per core, L4 64 MiB shared, L3 16 MiB"
              " (2 of them), and a load average of 1.25 at the run's start. Every figure is the"
              " median of 3 repetitions."),
             ("no shared cache, no load", fixture(load="", caches=[(1, "Data", 32, 16),
                                                                   (2, "Unified", 1536, 16)]),
-             "From the CSV's header: L1d 32 KiB and L2 1536 KiB per core. Every figure is the"
+             "From the run's context: L1d 32 KiB and L2 1536 KiB per core. Every figure is the"
              " median of 3 repetitions."),
+            # The load as the console prints it, in two decimals.
+            ("a load of 0.4", fixture(load="0.4", caches=[(3, "Unified", 16384, 4)]),
+             "From the run's context: L3 16 MiB (4 of them), and a load average of 0.40 at the"
+             " run's start. Every figure is the median of 3 repetitions."),
             ("one repetition, the load alone", fixture(caches=[], repetitions=1),
-             "From the CSV's header: a load average of 1.25 at the run's start. Every figure is"
+             "From the run's context: a load average of 1.25 at the run's start. Every figure is"
              " of one repetition."),
             ("nothing", fixture(caches=[], load="", repetitions=1),
              "Every figure is of one repetition."),
@@ -514,6 +518,31 @@ class FailureTest(Case):
                 status, output, errors = run_script(report_file(report), name)
                 self.assertEqual((status, output), (1, ""))
                 self.assertIn(message, errors)
+
+    def test_a_spread_written_as_a_time_is_refused(self):
+        """The coefficient of variation as Google Benchmark's CSV prints it (a time), in a
+        JSON file: each block fails, naming the row, and so does a CSV file itself."""
+        csv = ("name,iterations,real_time,cpu_time,time_unit\n"
+               '"FFTW_REDFT10/8/real_time_cv",5,5.51443e+06,5.5e+06,ns\n')
+        cases = [("as a time", report_file(fixture(), cv="time"),
+                  "EmptyLoop/real_time_cv: a coefficient of variation written as a time"
+                  " (1.11111e+07 ns, aggregate_unit 'time'), not a ratio: not the JSON of"
+                  " dct_scaling --benchmark_out=FILE --benchmark_out_format=json"),
+                 ("a time's figure as a ratio", report_file(fixture(), cv="time as a ratio"),
+                  "EmptyLoop/real_time_cv: a coefficient of variation of 1.11111e+07, where"
+                  " its standard deviation over its mean is 0.0333333"),
+                 ("Google Benchmark's CSV", csv,
+                  "not the JSON of dct_scaling --benchmark_out=FILE --benchmark_out_format=json"
+                  " (Google Benchmark's CSV prints a coefficient of variation as a time, and is"
+                  " not read)")]
+        for label, text, message in cases:
+            for name in ("timing", "conditions"):
+                with self.subTest(label, block=name):
+                    status, output, errors = run_script(text, name)
+                    self.assertEqual((status, output), (1, ""))
+                    self.assertIn(message, errors)
+        status, _, errors = run_script(report_file(fixture()), "timing")
+        self.assertEqual((status, errors), (0, ""))
 
     def test_usage(self):
         """An unknown block is refused with the names; an unreadable file named."""
