@@ -22,8 +22,8 @@ import sys
 
 from . import scaling_data
 
-NAMES = ("timing", "error", "once", "runs", "machine", "conditions", "emptyloop", "plain",
-         "points", "choice", "accuracy")
+NAMES = ("timing", "error", "once", "runs", "firstrun", "doubling", "machine", "conditions",
+         "emptyloop", "plain", "points", "choice", "accuracy")
 
 # The lengths a table can have a line for.
 LENGTHS = [2 ** k for k in range(1, 21)]
@@ -255,41 +255,72 @@ class Figures:
                 f" OpenCV {context['opencv']}, pocketfft {context['pocketfft']}; the sources at"
                 f" commit `{context['source_commit']}`.")
 
-    def runs(self):
-        """The console's phase at the lengths a user tries: one call, and 5000 as the prompt
-        suggests; SlowDCT past its longest measured length extrapolated by N^2, the rule its
-        measured doublings follow."""
-        self.machine()
-        context, t = self.report.context, self.time
+    # The lengths of the console's table of phases, and the prompt's smallest count.
+    TRIED = (1024, 4096, 16384, 65536)
+    COUNT = 5000
+
+    def phases(self):
+        """The console's phase at the lengths a user tries: (N, SlowDCT's seconds a call,
+        whether they are measured, FastDCT's); SlowDCT past its longest measured length
+        extrapolated by N^2, the rule its measured doublings follow. Also that length, and the
+        doublings measured from N = 256 up."""
+        t = self.time
         largest = max((n for n in LENGTHS if (SLOW, n) in t), default=0)
-        tried = [1024, 4096, 16384, 65536]
-        if not largest or any((FAST, n) not in t for n in tried):
+        if not largest or any((FAST, n) not in t for n in self.TRIED):
             raise Missing(f"{self.path} lacks the SlowDCT or FastDCT rows")
-        doublings = [t[SLOW, 2 * n] / t[SLOW, n] for n in LENGTHS
-                     if 256 <= n < largest and (SLOW, n) in t and (SLOW, 2 * n) in t]
-        out = ["| N | `SlowDCT`, one call | 5000 calls | `FastDCT`, one call | 5000 calls |",
-               "|---:|---:|---:|---:|---:|"]
-        marked = False
-        for n in tried:
+        rows = []
+        for n in self.TRIED:
             measured = (SLOW, n) in t
             slow = t[SLOW, n] / 1e6 if measured else t[SLOW, largest] / 1e6 * (n / largest) ** 2
-            marked = marked or not measured
+            rows.append((n, slow, measured, t[FAST, n] / 1e6))
+        doublings = [t[SLOW, 2 * n] / t[SLOW, n] for n in LENGTHS
+                     if 256 <= n < largest and (SLOW, n) in t and (SLOW, 2 * n) in t]
+        return rows, largest, doublings
+
+    def runs(self):
+        """The console's phases: one call, and the prompt's smallest count of them."""
+        self.machine()
+        context = self.report.context
+        rows, largest, doublings = self.phases()
+        out = ["| N | `SlowDCT`, one call | 5000 calls | `FastDCT`, one call | 5000 calls |",
+               "|---:|---:|---:|---:|---:|"]
+        for n, slow, measured, fast in rows:
             about = "" if measured else "≈ "
-            out.append(f"| {n} | {about}{duration(slow)} | {about}{duration(5000 * slow)}"
-                       f" | {duration(t[FAST, n] / 1e6)} | {duration(5000 * t[FAST, n] / 1e6)} |")
+            out.append(f"| {n} | {about}{duration(slow)} | {about}{duration(self.COUNT * slow)}"
+                       f" | {duration(fast)} | {duration(self.COUNT * fast)} |")
         out.append("")
         note = ""
-        if marked:
+        if not all(measured for _, _, measured, _ in rows):
             if not doublings:
                 raise Missing(f"{self.path} lacks the SlowDCT rows from N = 256 to 512")
-            note = (f"≈: extrapolated from N = {largest}, four times as long per doubling"
-                    f" (measured: {min(doublings):.1f} to {max(doublings):.1f} times from"
-                    " N = 256 up). ")
+            note = (f"≈: extrapolated from N = {largest} as N² (its doublings from N = 256 up:"
+                    f" {min(doublings):.1f} to {max(doublings):.1f} times). ")
         out.append(f"{note}On {self.host()}, `FastDCT` on its {context['fastdct_path']} path,"
                    f" {context['compiler']} {context['build_type']}, commit"
                    f" `{context['source_commit']}`, {self.report.date}"
                    f" ([{scaling_data.PATH}]({scaling_data.PATH})).")
         return out
+
+    def firstrun(self):
+        """The README's answer to try after its first command: the table of phases' first
+        length at the prompt's smallest count, and what the two phases take."""
+        self.machine()
+        n, slow, measured, fast = self.phases()[0][0]
+        about = "" if measured else "≈ "
+        return say(f"Try {n} and {self.COUNT}: the direct sum's phase took"
+                   f" {about}{duration(self.COUNT * slow)}, `FastDCT`'s"
+                   f" {duration(self.COUNT * fast)}, on the {self.report.context['processor']}"
+                   " of [the table](#how-long-a-run-takes).")
+
+    def doubling(self):
+        """How much longer each doubling of N makes a FastDCT call, from N = 2 up (the direct
+        sum's doublings are in the note of the table of phases)."""
+        fast = [self.figure("d", FAST, "", n) for n in LENGTHS
+                if n <= self.longest and self.has("d", FAST, "", n)]
+        if not fast:
+            raise Missing(f"{self.path} lacks the FastDCT rows")
+        return say(f"Each doubling of N made `FastDCT` {span(min(fast), max(fast))} times as"
+                   " long.")
 
     def conditions(self):
         """The caches, the load and the repetitions, from the data's context."""

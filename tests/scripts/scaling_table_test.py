@@ -190,8 +190,8 @@ class RunsTest(Case):
         uneven = planted(fixture(), rows=[("SlowDCT", {256: 1.1, 4096: 1.2, 128: 0.5})])
         cases = [
             ("extrapolated", fixture(), rows,
-             "≈: extrapolated from N = 4096, four times as long per doubling (measured: 4.0 to"
-             " 4.0 times from N = 256 up). " + tail),
+             "≈: extrapolated from N = 4096 as N² (its doublings from N = 256 up: 4.0 to 4.0"
+             " times). " + tail),
             ("measured", measured,
              rows[:2] + [["16384", "537 ms", "45 min", "328 µs", "1.6 s"],
                          ["65536", "8.6 s", "12 h", "1.3 ms", "6.6 s"]], tail),
@@ -200,8 +200,8 @@ class RunsTest(Case):
              [rows[0], ["4096", "40 ms", "3.4 min", "82 µs", "410 ms"],
               ["16384", "≈ 644 ms", "≈ 54 min", "328 µs", "1.6 s"],
               ["65536", "≈ 10 s", "≈ 14 h", "1.3 ms", "6.6 s"]],
-             "≈: extrapolated from N = 4096, four times as long per doubling (measured: 3.6 to"
-             " 4.8 times from N = 256 up). " + tail),
+             "≈: extrapolated from N = 4096 as N² (its doublings from N = 256 up: 3.6 to 4.8"
+             " times). " + tail),
         ]
         for label, report, want_rows, note in cases:
             with self.subTest(label):
@@ -221,6 +221,28 @@ class RunsTest(Case):
                 self.assertSays(report, "runs", f" On {host}, `FastDCT` on its AVX2 path,")
                 self.assertSays(report, "machine", f"Measured on 2030-01-02 on {host}, `FastDCT`")
                 self.assertSays(report, "accuracy", f"From the run there, on {host}, built by")
+
+
+    def test_first_run_and_doubling(self):
+        """The README's answer to try: the table's first length at 5000, each phase's time,
+        marked where the direct sum's is extrapolated; FastDCT's doublings from the first to
+        the last, both included."""
+        short_slow = fixture()
+        for n in (1024, 2048, 4096):
+            del short_slow["times"]["SlowDCT", n]
+        try_it = ("Try 1024 and 5000: the direct sum's phase took {slow}, `FastDCT`'s 102 ms, on"
+                  " the Test CPU (family 1, model 2) of [the table](#how-long-a-run-takes).")
+        cases = [("measured", fixture(), "firstrun", try_it.format(slow="10 s")),
+                 # 4 × 2 · 512² ns a call, extrapolated.
+                 ("extrapolated", short_slow, "firstrun", try_it.format(slow="≈ 10 s")),
+                 ("even", fixture(), "doubling", "Each doubling of N made `FastDCT` 2.0 times as"
+                                                 " long."),
+                 # 2 → 4 is 2 / 1.5, 2^19 → 2^20 2 × 1.3, and 2^20 is the longest.
+                 ("uneven", planted(fixture(), rows=[("FastDCT", {2: 1.5, 1048576: 1.3})]),
+                  "doubling", "Each doubling of N made `FastDCT` 1.3–2.6 times as long.")]
+        for label, report, name, want in cases:
+            with self.subTest(label):
+                self.assertEqual(self.prose(report, name), [want])
 
 
 class MachineTest(Case):
@@ -548,14 +570,39 @@ class FailureTest(Case):
         """An unknown block is refused with the names; an unreadable file named."""
         status, output, errors = run_script(report_file(fixture()), "timings")
         self.assertEqual((status, output), (2, ""))
-        self.assertIn("unknown table: timings (timing, error, once, runs, machine, conditions,"
-                      " emptyloop, plain, points, choice or accuracy)", errors)
+        self.assertIn("unknown table: timings (timing, error, once, runs, firstrun, doubling,"
+                      " machine, conditions, emptyloop, plain, points, choice or accuracy)", errors)
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "missing.csv")
             done = subprocess.run([sys.executable, SCRIPT, path, "timing"], capture_output=True,
                                   text=True)
         self.assertEqual((done.returncode, done.stdout), (1, ""))
         self.assertIn(f"cannot read {path}", done.stderr)
+
+
+class NamesTest(unittest.TestCase):
+    """The blocks' names are spelled in the generator, in the pages' markers and in two lists
+    of the docs: each must hold them all."""
+
+    def read(self, path):
+        with open(os.path.join(SOURCE_DIR, path), encoding="utf-8") as f:
+            return f.read()
+
+    def test_every_name_used_and_listed(self):
+        pages = ["README.md"] + [os.path.join("docs", name) for name in
+                                 sorted(os.listdir(os.path.join(SOURCE_DIR, "docs")))
+                                 if name.endswith(".md")]
+        markers = {name for page in pages
+                   for name in re.findall(r"^<!-- table: ([a-z]+) -->$", self.read(page), re.M)}
+        self.assertEqual(markers - {"platforms"}, set(scaling_table.NAMES))
+        lists = [("docs/development.md", r"\(NAME ((?:`[a-z]+`,?\s*)+)\)"),
+                 ("docs/scaling.md", r"NAME one of\s+((?:`[a-z]+`(?:,\s*|\s+and\s+)?)+)")]
+        for path, pattern in lists:
+            with self.subTest(path):
+                found = re.search(pattern, self.read(path))
+                self.assertIsNotNone(found, path)
+                self.assertEqual(re.findall(r"`([a-z]+)`", found.group(1)),
+                                 list(scaling_table.NAMES))
 
 
 class ParagraphTest(unittest.TestCase):
