@@ -3,13 +3,15 @@
 Each block has a name: the median time per call with the ratios the report is about
 (timing), the relative L2 errors (error), and what FFTW and the kept-table variant pay once
 per length (once), one line for every N; how long the console's phases take at the lengths a
-user would try (runs); the machine and build the data was measured on, from its own context
-(machine), and its caches, load and repetitions (conditions). And the prose whose figures come
-from the rows, so that a new run leaves no sentence quoting the old ones: the timing loop's own
-cost (emptyloop), FastDCT against its plain version (plain), the rest of the report's reading
-of the tables (points), which DCT-II to use (choice) and the accuracy page's errors (accuracy).
-The docs hold these blocks between markers, and the docs check compares them byte for byte,
-so every space and punctuation mark here is part of the format.
+user would try (runs), the README's first answer to try with what it takes (firstrun) and how
+much longer FastDCT takes at each doubling of N (doubling); the machine and build the data
+was measured on, from its own context (machine), and its caches, load and repetitions
+(conditions). And the prose whose figures come from the rows, so that a new run leaves no
+sentence quoting the old ones: the timing loop's own cost (emptyloop), FastDCT against its
+plain version (plain), the rest of the report's reading of the tables (points), which DCT-II
+to use (choice) and the accuracy page's errors (accuracy). The docs hold these blocks between
+markers, and the docs check compares them byte for byte, so every space and punctuation mark
+here is part of the format.
 
 The figures of the prose are taken from the unrounded rows: a ratio or range in two
 significant digits, an error as the error table prints it, a length up to 2^16 as its digits
