@@ -2,13 +2,13 @@
 
   - every block between "<!-- table: NAME -->" and "<!-- end -->" is exactly what its command
     prints (table_command): .ci/platforms_table for the counts .ci/platforms recorded in
-    docs/platforms-summary.txt when NAME is platforms, else bench/scaling_table.sh's block
-    NAME of docs/scaling.csv, whichever blocks the pages hold;
+    docs/platforms-summary.txt when NAME is platforms, else .ci/scaling_table's block NAME of
+    dct_scaling's data (NAME one of scaling_table.NAMES), whichever blocks the pages hold;
   - every table is whole: its header and delimiter rows first, no row cut off from them by a
     blank line, which would render it as text;
   - no placeholder is left: no HTML comment but those markers, no TODO, TBD, FIXME or XXX
     outside code;
-  - docs/scaling.svg is what bench/plot_scaling.sh draws from docs/scaling.csv, where the
+  - docs/scaling.svg is what .ci/scaling_plot draws from dct_scaling's data, where the
     gnuplot that drew it is installed (another version draws other bytes: then it says so);
   - every version the README names is the one project() gives in CMakeLists.txt;
   - the table of CI steps in docs/development.md names the steps `.ci/run --list` names, in
@@ -34,12 +34,16 @@ import subprocess
 import sys
 import tempfile
 
-from checks import summary
+from checks import scaling_data, summary
 from checks.text import lines_of
 
-CSV = "docs/scaling.csv"
+DATA = scaling_data.PATH
 SUMMARY = summary.PATH
 PICTURE = "docs/scaling.svg"
+# The scripts that make the generated blocks and the picture, run at the root.
+SCALING_TABLE = ".ci/scaling_table"
+PLATFORMS_TABLE = ".ci/platforms_table"
+SCALING_PLOT = ".ci/scaling_plot"
 AGREEMENT = ("docs: tables, picture, version, CI steps, dependencies, links and layout agree;"
              " tables whole, no placeholder")
 
@@ -47,8 +51,8 @@ AGREEMENT = ("docs: tables, picture, version, CI steps, dependencies, links and 
 def table_command(name):
     """The command, run at the root, that prints the generated block NAME."""
     if name == "platforms":
-        return [".ci/platforms_table", SUMMARY]
-    return ["bench/scaling_table.sh", CSV, name]
+        return [PLATFORMS_TABLE, SUMMARY]
+    return [SCALING_TABLE, DATA, name]
 
 
 def ci_steps(root):
@@ -61,9 +65,9 @@ def ci_steps(root):
     return run.stdout.split() if run.returncode == 0 else None
 
 
-def draw_command(csv, out):
-    """The command, run at the root, that draws the picture of CSV into OUT."""
-    return ["bench/plot_scaling.sh", csv, out]
+def draw_command(data, out):
+    """The command, run at the root, that draws the picture of DATA into OUT."""
+    return [SCALING_PLOT, data, out]
 
 
 def gnuplot_version():
@@ -145,12 +149,12 @@ def table_faults(root, update, generate, note):
         elif new != text and update:
             with open(os.path.join(root, page), "w", encoding="utf-8", newline="") as f:
                 f.write(new)
-            note(f"docs: {page}: tables rewritten from {CSV} and {SUMMARY}")
+            note(f"docs: {page}: tables rewritten from {DATA} and {SUMMARY}")
         elif new != text:
             diff = difflib.unified_diff(lines_of(text), lines_of(new), page, "regenerated",
                                         lineterm="")
-            faults.append("\n".join([f"{page}: its tables differ from what bench/scaling_table.sh"
-                                     f" and .ci/platforms_table print for {CSV} and {SUMMARY}"
+            faults.append("\n".join([f"{page}: its tables differ from what {SCALING_TABLE}"
+                                     f" and {PLATFORMS_TABLE} print for {DATA} and {SUMMARY}"
                                      " (.ci/docs --update rewrites them):"] + list(diff)[:40]))
     return faults
 
@@ -198,19 +202,19 @@ def picture_faults(root, update, draw, version, note):
     drawn_by = drawn_by.group(1) if drawn_by else ""
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "scaling.svg")
-        if subprocess.run(draw(CSV, out), cwd=root, stdout=subprocess.DEVNULL).returncode != 0:
-            return [f"{PICTURE}: bench/plot_scaling.sh cannot draw it from {CSV}"]
+        if subprocess.run(draw(DATA, out), cwd=root, stdout=subprocess.DEVNULL).returncode != 0:
+            return [f"{PICTURE}: {SCALING_PLOT} cannot draw it from {DATA}"]
         fresh = read(work, "scaling.svg")
         if fresh == picture:
             return []
         if update:
             shutil.copyfile(out, os.path.join(root, PICTURE))
-            note(f"docs: {PICTURE} redrawn from {CSV}")
+            note(f"docs: {PICTURE} redrawn from {DATA}")
             return []
     if drawn_by != installed:
         note(f"docs: {PICTURE} was drawn by gnuplot {drawn_by}, this is {installed}: not compared")
         return []
-    return [f"{PICTURE}: it differs from what bench/plot_scaling.sh draws from {CSV}"
+    return [f"{PICTURE}: it differs from what {SCALING_PLOT} draws from {DATA}"
             " (.ci/docs --update redraws it)"]
 
 

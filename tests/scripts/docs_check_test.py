@@ -81,8 +81,12 @@ tests/scripts/        the scripts' tests:
   CMakeLists.txt      their build
 bench/                the bench:
   CMakeLists.txt      its build
-docs/                 these pages, the data and the picture
-```
+notes/                the notes
+docs/                 these pages, the data and the picture:
+  *.md                the pages
+  *.txt               the counts
+  *.svg               the picture
+""" + f"  {os.path.basename(docs.DATA):20}the data\n" + """```
 
 ## What CI runs
 
@@ -96,8 +100,9 @@ docs/                 these pages, the data and the picture
     "tests/CMakeLists.txt": 'if(G)\n  dct_report("Gadget" "${G}" "on" "off")\nendif()\n',
     "bench/CMakeLists.txt": 'dct_report( "Bench kit" "${B}" "on" "off")\n',
     "tests/scripts/CMakeLists.txt": 'dct_report("Python 3" "${P}" "on" "off")\n',
-    "docs/scaling.csv": "name,ns_per_call\nSlow/4,10\n",
+    docs.DATA: "name,ns_per_call\nSlow/4,10\n",
     "docs/platforms-summary.txt": "machine fixture\n",
+    "notes/plan.txt": "a plan\n",
     "docs/scaling.svg": f"<svg>\n<desc>Produced by GNUPLOT {DRAWER} </desc>\n"
                         "name,ns_per_call\nSlow/4,10\n</svg>\n",
     "tools/table.py": """import sys
@@ -114,23 +119,17 @@ with open(sys.argv[1]) as csv, open(sys.argv[2], "w") as out:
 
 # What the entry script needs at the commands' own paths: wrappers around the fakes.
 ENTRY_FILES = {
-    "bench/scaling_table.sh": '#!/bin/sh\nexec python3 tools/table.py "$2"\n',
-    ".ci/platforms_table": "#!/bin/sh\nexec python3 tools/table.py platforms\n",
+    docs.SCALING_TABLE: '#!/bin/sh\nexec python3 tools/table.py "$2"\n',
+    docs.PLATFORMS_TABLE: "#!/bin/sh\nexec python3 tools/table.py platforms\n",
     ".ci/run": "#!/bin/sh\nprintf 'docs\\nbuild\\n'\n",
-    "bench/plot_scaling.sh": '#!/bin/sh\nexec python3 tools/draw.py "$1" "$2"\n',
+    docs.SCALING_PLOT: '#!/bin/sh\nexec python3 tools/draw.py "$1" "$2"\n',
 }
-ENTRY_LAYOUT = """.ci/docs              the check
-.ci/checks/*.py       its logic
-.ci/platforms_table   the counts' table
-.ci/run               the CI steps
-bench/scaling_table.sh
-                      the tables
-bench/plot_scaling.sh the picture
-"""
+ENTRY_LAYOUT = ".ci/docs              the check\n.ci/checks/*.py       its logic\n" + "".join(
+    f"{path}\n                      a command the check runs\n" for path in ENTRY_FILES)
 
 
 def fake_generate(name):
-    """The fixture's table command, in place of bench/scaling_table.sh and .ci/platforms_table."""
+    """The fixture's table command, in place of .ci/scaling_table and .ci/platforms_table."""
     return [sys.executable, "tools/table.py", name]
 
 
@@ -140,7 +139,7 @@ def fake_steps(root):
 
 
 def fake_draw(csv, out):
-    """The fixture's drawing command, in place of bench/plot_scaling.sh."""
+    """The fixture's drawing command, in place of .ci/scaling_plot."""
     return [sys.executable, "tools/draw.py", csv, out]
 
 
@@ -222,8 +221,8 @@ FAULTS = [
      append("tests/scripts/CMakeLists.txt", '    dct_report( "Deep part" "${D}")\n'),
      "it does not name Deep part, an optional dependency CMake reports on"
      " (tests/scripts/CMakeLists.txt)"),
-    ("a stale picture", append("docs/scaling.csv", "Fast/4,1\n"),
-     "docs: docs/scaling.svg: it differs from what bench/plot_scaling.sh draws"),
+    ("a stale picture", append(docs.DATA, "Fast/4,1\n"),
+     f"docs: docs/scaling.svg: it differs from what {docs.SCALING_PLOT} draws"),
     ("another version in the README", edit("README.md", "version 1.2.3", "version 1.2.4"),
      "docs: README.md: it names version 1.2.4, CMakeLists.txt 1.2.3"),
     # The first mention right, a later one not: each mention is compared, not the first alone.
@@ -233,13 +232,13 @@ FAULTS = [
      "docs: CMakeLists.txt: no project(dct_benchmark VERSION ...)"),
     ("a tracked file not named", lambda root: write(root, "NOTES.md", "notes\n"),
      "docs: docs/development.md: its layout: NOTES.md is not named"),
-    ("a source file named by its folder alone", lambda root: write(root, "docs/make.sh", "\n"),
-     "its layout: docs/make.sh is not named"),
-    ("a Python module named by its folder alone", lambda root: write(root, "docs/make.py", "\n"),
-     "its layout: docs/make.py is not named"),
+    ("a source file named by its folder alone", lambda root: write(root, "notes/make.sh", "\n"),
+     "its layout: notes/make.sh is not named"),
+    ("a Python module named by its folder alone",
+     lambda root: write(root, "notes/make.py", "\n"), "its layout: notes/make.py is not named"),
     ("an executable named by its folder alone",
-     lambda root: write(root, "docs/make", "\n", executable=True),
-     "its layout: docs/make is not named"),
+     lambda root: write(root, "notes/make", "\n", executable=True),
+     "its layout: notes/make is not named"),
     ("a file of a folder whose files are named one by one",
      lambda root: write(root, "tests/notes.txt", "\n"), "its layout: tests/notes.txt is not named"),
     ("a named file that does not exist",
@@ -329,13 +328,13 @@ class PlantedFaults(Fixture):
         self.assertEqual(self.check(add=False)[0], 0)
 
     def test_a_picture_of_another_version_is_noted_only(self):
-        append("docs/scaling.csv", "Fast/4,1\n")(self.root)
+        append(docs.DATA, "Fast/4,1\n")(self.root)
         status, out, err = self.check(version="6.0 patchlevel 1")
         self.assertEqual((status, err), (0, ""))
         self.assertIn(f"was drawn by gnuplot {DRAWER}, this is 6.0 patchlevel 1: not compared", out)
 
     def test_no_drawing_tool_is_noted_only(self):
-        append("docs/scaling.csv", "Fast/4,1\n")(self.root)
+        append(docs.DATA, "Fast/4,1\n")(self.root)
         status, out, err = self.check(version=None)
         self.assertEqual((status, err), (0, ""))
         self.assertIn("gnuplot not installed, docs/scaling.svg not checked", out)
@@ -354,7 +353,7 @@ class PlantedFaults(Fixture):
 
     def test_update_rewrites_the_blocks_and_the_picture(self):
         edit("docs/guide.md", "| 1 | platforms row |", "| 1 | old row |")(self.root)
-        append("docs/scaling.csv", "Fast/4,1\n")(self.root)
+        append(docs.DATA, "Fast/4,1\n")(self.root)
         status, out, err = self.check("--update")
         self.assertEqual((status, err), (0, ""))
         self.assertIn("docs: docs/guide.md: tables rewritten", out)
@@ -374,7 +373,8 @@ class EntryScript(Fixture):
     def fixture(self):
         root = super().fixture()
         for path in (".ci/docs", ".ci/checks/__init__.py", ".ci/checks/docs.py",
-                     ".ci/checks/summary.py", ".ci/checks/text.py"):
+                     ".ci/checks/summary.py", ".ci/checks/text.py",
+                     ".ci/checks/scaling_data.py"):
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             shutil.copy2(os.path.join(SOURCE, path), os.path.join(root, path))
         return root
