@@ -312,8 +312,8 @@ class PlantedFaults(Fixture):
         ignored one need not."""
         self.check()
         cases = [("NOTES.md", "notes\n", False, "its layout: NOTES.md is not named"),
-                 ("docs/make", "\n", True, "its layout: docs/make is not named"),
-                 ("docs/make.sh", "\n", False, "its layout: docs/make.sh is not named")]
+                 ("notes/make", "\n", True, "its layout: notes/make is not named"),
+                 ("notes/make.sh", "\n", False, "its layout: notes/make.sh is not named")]
         for path, text, executable, expected in cases:
             with self.subTest(path):
                 write(self.root, path, text, executable)
