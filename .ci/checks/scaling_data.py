@@ -16,6 +16,7 @@ docs), or the row itself in a run without them; where a row comes twice, the lat
 import json
 import math
 import re
+import sys
 
 PATH = "docs/scaling.json"
 
@@ -155,3 +156,15 @@ def read(path):
     report."""
     with open(path, encoding="utf-8") as f:
         return parse(f.read())
+
+
+def load(path):
+    """The report of the file at path for a command: None where it cannot be read, after saying
+    why on standard error (its path where there is no such file, what is wrong in it else)."""
+    try:
+        return read(path)
+    except OSError:
+        print(f"cannot read {path}", file=sys.stderr)
+    except Unreadable as error:
+        print(f"{path}: {error}", file=sys.stderr)
+    return None

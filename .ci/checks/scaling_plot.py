@@ -9,6 +9,7 @@ installed, so the script handed to gnuplot, and the data files' numbers, are par
 format.
 """
 
+import argparse
 import math
 import os
 import shutil
@@ -107,20 +108,25 @@ def script(files, folder, out):
 
 
 def main(argv):
-    """The command: SCRIPT [DATA] [PICTURE.svg|PICTURE.png]; 1 where gnuplot is missing, the
-    data cannot be read or gnuplot fails."""
-    path = argv[1] if len(argv) > 1 else scaling_data.PATH
-    out = argv[2] if len(argv) > 2 else "docs/scaling.svg"
+    """The command: .ci/scaling_plot [DATA] [PICTURE.svg|PICTURE.png]; argv without the
+    program's name. A usage error has status 2; gnuplot missing, data that cannot be read or
+    gnuplot failing 1."""
+    parser = argparse.ArgumentParser(
+        prog=".ci/scaling_plot", allow_abbrev=False,
+        description="Draws the scaling report's picture from dct_scaling's data with gnuplot"
+        " (Debian's gnuplot-nox): speed and relative error of each method against N.")
+    parser.add_argument("data", nargs="?", default=scaling_data.PATH, metavar="DATA",
+                        help="dct_scaling's report file (default: %(default)s)")
+    parser.add_argument("picture", nargs="?", default="docs/scaling.svg", metavar="PICTURE",
+                        help="the picture drawn, an SVG, or a PNG for a look at it (default:"
+                        " %(default)s)")
+    arguments = parser.parse_args(argv)
+    path, out = arguments.data, arguments.picture
     if shutil.which("gnuplot") is None:
         print("gnuplot not found: install gnuplot-nox", file=sys.stderr)
         return 1
-    try:
-        report = scaling_data.read(path)
-    except OSError:
-        print(f"cannot read {path}", file=sys.stderr)
-        return 1
-    except scaling_data.Unreadable as error:
-        print(f"{path}: {error}", file=sys.stderr)
+    report = scaling_data.load(path)
+    if report is None:
         return 1
     files = series(report)
     with tempfile.TemporaryDirectory() as folder:

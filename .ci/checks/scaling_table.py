@@ -19,6 +19,7 @@ and a longer one as a power of two. A block whose figures the data lacks is not 
 generator fails, naming the rows it lacks.
 """
 
+import argparse
 import re
 import sys
 
@@ -641,25 +642,29 @@ def block(report, name, path):
 
 
 def main(argv):
-    """The command: SCRIPT [DATA] [NAME], the block on standard output; 2 for an unknown
-    NAME, 1 for data that cannot be read or lack the block's figures."""
-    path = argv[1] if len(argv) > 1 else scaling_data.PATH
-    name = argv[2] if len(argv) > 2 else "all"
-    if name not in NAMES + ("all",):
-        print(f"unknown table: {name} ({', '.join(NAMES[:-1])} or {NAMES[-1]})", file=sys.stderr)
-        return 2
-    try:
-        report = scaling_data.read(path)
-    except OSError:
-        print(f"cannot read {path}", file=sys.stderr)
+    """The command: .ci/scaling_table [DATA] [NAME], the block on standard output; argv without
+    the program's name. A usage error (an unknown NAME among them) has status 2, data that
+    cannot be read or lack the block's figures 1."""
+    parser = argparse.ArgumentParser(
+        prog=".ci/scaling_table", allow_abbrev=False,
+        description="Prints, as markdown, what the scaling report and the accuracy page say of"
+        " dct_scaling's data (Google Benchmark's JSON): the blocks the docs hold between"
+        " markers.")
+    parser.add_argument("data", nargs="?", default=scaling_data.PATH, metavar="DATA",
+                        help="dct_scaling's report file (default: %(default)s)")
+    parser.add_argument("name", nargs="?", default="all", metavar="NAME",
+                        help=f"the block: {', '.join(NAMES)}; all (the default) prints timing,"
+                        " error and once")
+    arguments = parser.parse_args(argv)
+    if arguments.name not in NAMES + ("all",):
+        parser.error(f"unknown table: {arguments.name} ({', '.join(NAMES[:-1])} or {NAMES[-1]})")
+    report = scaling_data.load(arguments.data)
+    if report is None:
         return 1
-    except scaling_data.Unreadable as error:
-        print(f"{path}: {error}", file=sys.stderr)
-        return 1
     try:
-        lines = block(report, name, path)
+        lines = block(report, arguments.name, arguments.data)
     except Missing as error:
-        print(f"{argv[0]}: {error}", file=sys.stderr)
+        print(f"{parser.prog}: {error}", file=sys.stderr)
         return 1
     sys.stdout.buffer.write("".join(line + "\n" for line in lines).encode("utf-8"))
     return 0

@@ -1,5 +1,5 @@
 """Tests of the CI scripts' command lines (.ci/run, .ci/platforms, .ci/platforms_table,
-.ci/docs): --help prints the usage with status 0; a word the script does not take is a usage
+.ci/docs, .ci/scaling_table, .ci/scaling_plot): --help prints the usage with status 0; a word the script does not take is a usage
 error, status 2, that names the valid choices, and nothing is installed, built or run first.
 
 .ci/run runs from a copy in a fixture tree, whose .ci/install and steps' commands only leave a
@@ -19,9 +19,10 @@ SOURCE = os.path.abspath(os.environ.get("DCT_SOURCE_DIR") or
                          os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, ".ci"))
 
-from checks import platforms  # noqa: E402  (the path must be set first)
+from checks import platforms, scaling_table  # noqa: E402  (the path must be set first)
 
 CONFIGURATIONS = " ".join(platforms.ALL)
+BLOCKS = ", ".join(scaling_table.NAMES[:-1]) + " or " + scaling_table.NAMES[-1]
 
 
 def write(path, text):
@@ -93,7 +94,8 @@ class RunTest(unittest.TestCase):
 
 
 class PythonScriptsTest(unittest.TestCase):
-    """.ci/platforms, .ci/platforms_table and .ci/docs where they are."""
+    """.ci/platforms, .ci/platforms_table, .ci/docs and the scaling report's generators where
+    they are."""
 
     # (script, arguments, status, what standard output holds, what standard error holds)
     CASES = [
@@ -110,6 +112,15 @@ class PythonScriptsTest(unittest.TestCase):
         ("docs", ["--help"], 0, "usage: .ci/docs [-h] [--update]", ""),
         ("docs", ["--updat"], 2, "", "unrecognized arguments: --updat"),
         ("docs", ["docs/"], 2, "", "unrecognized arguments: docs/"),
+        ("scaling_table", ["--help"], 0, "usage: .ci/scaling_table [-h] [DATA] [NAME]", ""),
+        ("scaling_table", ["data.json", "timings"], 2, "", f"unknown table: timings ({BLOCKS})"),
+        ("scaling_table", ["data.json", "timing", "more"], 2, "", "unrecognized arguments: more"),
+        ("scaling_table", ["--bogus"], 2, "", "unrecognized arguments: --bogus"),
+        # Data it cannot read are no usage error.
+        ("scaling_table", ["no-such-data.json"], 1, "", "cannot read no-such-data.json"),
+        ("scaling_plot", ["--help"], 0, "usage: .ci/scaling_plot [-h] [DATA] [PICTURE]", ""),
+        ("scaling_plot", ["data.json", "out.svg", "more"], 2, "", "unrecognized arguments: more"),
+        ("scaling_plot", ["--bogus"], 2, "", "unrecognized arguments: --bogus"),
     ]
 
     def test_cases(self):
