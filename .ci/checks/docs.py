@@ -40,10 +40,12 @@ from checks.text import lines_of
 DATA = scaling_data.PATH
 SUMMARY = summary.PATH
 PICTURE = "docs/scaling.svg"
-# The scripts that make the generated blocks and the picture, run at the root.
+# The scripts the check runs at the root: those that make the generated blocks and the
+# picture, and the CI runner whose list of steps the development doc's table must give.
 SCALING_TABLE = ".ci/scaling_table"
 PLATFORMS_TABLE = ".ci/platforms_table"
 SCALING_PLOT = ".ci/scaling_plot"
+RUN = ".ci/run"
 AGREEMENT = ("docs: tables, picture, version, CI steps, dependencies, links and layout agree;"
              " tables whole, no placeholder")
 
@@ -58,8 +60,8 @@ def table_command(name):
 def ci_steps(root):
     """The steps .ci/run runs, as its --list names them; None where it cannot say."""
     try:
-        run = subprocess.run([os.path.join(root, ".ci", "run"), "--list"], cwd=root,
-                             capture_output=True, text=True)
+        run = subprocess.run([os.path.join(root, RUN), "--list"], cwd=root, capture_output=True,
+                             text=True)
     except OSError:
         return None
     return run.stdout.split() if run.returncode == 0 else None
@@ -251,11 +253,11 @@ def step_faults(root, steps):
     order."""
     run = steps(root)
     if run is None:
-        return [".ci/run: .ci/run --list names no steps"]
+        return [f"{RUN}: {RUN} --list names no steps"]
     table = step_table(read(root, "docs/development.md"))
     if table != run:
         return [f"docs/development.md: its table of CI steps names {' '.join(table) or 'none'},"
-                f" .ci/run --list {' '.join(run)} (all_steps in .ci/run is the list)"]
+                f" {RUN} --list {' '.join(run)} (all_steps in {RUN} is the list)"]
     return []
 
 

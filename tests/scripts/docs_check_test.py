@@ -121,7 +121,7 @@ with open(sys.argv[1]) as csv, open(sys.argv[2], "w") as out:
 ENTRY_FILES = {
     docs.SCALING_TABLE: '#!/bin/sh\nexec python3 tools/table.py "$2"\n',
     docs.PLATFORMS_TABLE: "#!/bin/sh\nexec python3 tools/table.py platforms\n",
-    ".ci/run": "#!/bin/sh\nprintf 'docs\\nbuild\\n'\n",
+    docs.RUN: "#!/bin/sh\nprintf 'docs\\nbuild\\n'\n",
     docs.SCALING_PLOT: '#!/bin/sh\nexec python3 tools/draw.py "$1" "$2"\n',
 }
 ENTRY_LAYOUT = ".ci/docs              the check\n.ci/checks/*.py       its logic\n" + "".join(
