@@ -2,6 +2,77 @@
 # functions that register its GoogleTest cases and their labels. Included by tests/CMakeLists.txt
 # once its libraries (test_support, run_program) and settings are made.
 
+# The labels, which the CI configurations choose tests by: those dct_test gives (LABELS below
+# says what each marks), then those fuzz/CMakeLists.txt gives its replays and
+# tests/scripts/CMakeLists.txt its tests. The one list of them: labels_test checks the tests'
+# labels, the comment below, docs/development.md's table and .ci/platforms' configurations
+# against it, as the build writes it out.
+set(dct_test_labels program bits long longest emulated valgrind)
+set(dct_labels ${dct_test_labels} fuzz scripts)
+# The project's own programs: a test program that starts one is labelled program.
+set(dct_programs dct_benchmark dct_scaling)
+
+# value as a JSON string, for the file the build writes of its test programs.
+function(dct_json_string out value)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+# items as a JSON array of strings.
+function(dct_json_strings out)
+  set(quoted "")
+  foreach(item IN LISTS ARGN)
+    dct_json_string(item "${item}")
+    list(APPEND quoted "${item}")
+  endforeach()
+  list(JOIN quoted ", " quoted)
+  set(${out} "[${quoted}]" PARENT_SCOPE)
+endfunction()
+
+# Adds program to the target LABEL_tests of each label, made on first use, which builds the
+# programs of the tests the label marks.
+function(dct_label_targets program)
+  foreach(label IN LISTS ARGN)
+    if(NOT TARGET ${label}_tests)
+      add_custom_target(${label}_tests)
+      set_property(GLOBAL APPEND PROPERTY dct_label_targets ${label})
+    endif()
+    add_dependencies(${label}_tests ${program})
+  endforeach()
+endfunction()
+
+# Writes test_declarations.json into the build directory once every directory is read: the
+# labels and programs above, each dct_test call's arguments as it was given them, and each
+# LABEL_tests target with the programs it builds, as CMake holds them. labels_test reads it
+# beside ctest's listing of the tests these made.
+dct_json_strings(json_labels ${dct_test_labels})
+dct_json_strings(json_all_labels ${dct_labels})
+dct_json_strings(json_programs ${dct_programs})
+string(CONCAT json_declared "  \"dct_test_labels\": ${json_labels},\n"
+       "  \"labels\": ${json_all_labels},\n  \"programs\": ${json_programs},\n")
+set_property(GLOBAL PROPERTY dct_declared "${json_declared}")
+function(dct_write_declarations)
+  get_property(declared GLOBAL PROPERTY dct_declared)
+  get_property(tests GLOBAL PROPERTY dct_test_calls)
+  get_property(labels GLOBAL PROPERTY dct_label_targets)
+  set(targets "")
+  foreach(label IN LISTS labels)
+    get_target_property(programs ${label}_tests MANUALLY_ADDED_DEPENDENCIES)
+    if(NOT programs)
+      set(programs "")
+    endif()
+    dct_json_strings(programs ${programs})
+    list(APPEND targets "    \"${label}\": ${programs}")
+  endforeach()
+  list(JOIN targets ",\n" targets)
+  list(JOIN tests ",\n" tests)
+  file(WRITE ${CMAKE_BINARY_DIR}/test_declarations.json
+       "{\n${declared}  \"tests\": [\n${tests}\n  ],\n"
+       "  \"targets\": {\n${targets}\n  }\n}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL dct_write_declarations)
+
 # Sets the labels of the ctest tests whose names the ctest script's variable NAMES holds, once
 # gtest_discover_tests has filled it (at build or test time): its own PROPERTIES cannot carry
 # a list of labels.
@@ -56,6 +127,26 @@ function(dct_register_cases target prefix long long_label)
   endif()
 endfunction()
 
+# Records one dct_test call for test_declarations.json: its name, its source from the tree's
+# root, and its arguments as given (its labels before dct_test adds any).
+function(dct_record_call name source starts labels long_cases longest prefix)
+  file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  dct_json_string(source "${source}")
+  dct_json_strings(starts ${starts})
+  dct_json_strings(labels ${labels})
+  dct_json_string(long_cases "${long_cases}")
+  dct_json_string(prefix "${prefix}")
+  if(longest)
+    set(longest true)
+  else()
+    set(longest false)
+  endif()
+  string(CONCAT call "    {\"name\": \"${name}\", \"source\": ${source}, \"starts\": ${starts}, "
+         "\"labels\": ${labels}, \"long_cases\": ${long_cases}, \"longest\": ${longest}, "
+         "\"test_prefix\": ${prefix}}")
+  set_property(GLOBAL APPEND PROPERTY dct_test_calls "${call}")
+endfunction()
+
 # Declares one test program and its ctest tests:
 #   dct_test(NAME [SOURCE FILE] [SOURCES FILE...] [LINKS LIBRARY...] [STARTS TARGET...]
 #            [LABELS LABEL...] [LONG_CASES FILTER [LONGEST]] [TEST_PREFIX PREFIX])
@@ -81,10 +172,15 @@ endfunction()
 #          source, whose cases have the same names
 # Adding a test program is one call; every configuration then runs it unless its labels say
 # otherwise.
-set(dct_programs dct_benchmark dct_scaling)
 function(dct_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "LONGEST" "SOURCE;LONG_CASES;TEST_PREFIX"
                         "SOURCES;LINKS;STARTS;LABELS")
+  foreach(label IN LISTS arg_LABELS)
+    if(NOT label IN_LIST dct_test_labels)
+      message(FATAL_ERROR "dct_test(${name}): no label ${label}: the labels dct_test gives are "
+                          "dct_test_labels in cmake/test_programs.cmake (${dct_test_labels})")
+    endif()
+  endforeach()
   set(labels ${arg_LABELS})
   set(folder "")
   foreach(program IN LISTS dct_programs)
@@ -99,6 +195,8 @@ function(dct_test name)
   if(NOT arg_SOURCE)
     set(arg_SOURCE ${folder}${name}.cpp)
   endif()
+  dct_record_call(${name} "${arg_SOURCE}" "${arg_STARTS}" "${arg_LABELS}" "${arg_LONG_CASES}"
+                  "${arg_LONGEST}" "${arg_TEST_PREFIX}")
   if(NOT DEFINED arg_LINKS AND NOT LINKS IN_LIST arg_KEYWORDS_MISSING_VALUES)
     set(arg_LINKS dialogue)
   endif()
@@ -116,15 +214,16 @@ function(dct_test name)
       target_compile_definitions(${name} PRIVATE DCT_${upper}_PATH="$<TARGET_FILE:${program}>")
     endif()
   endforeach()
-  foreach(label ${labels})
-    if(NOT TARGET ${label}_tests)
-      add_custom_target(${label}_tests)
-    endif()
-    add_dependencies(${label}_tests ${name})
-  endforeach()
   set(long_label long)
   if(arg_LONGEST)
     set(long_label longest)
   endif()
+  # Its long cases' labels name targets that build it too.
+  set(target_labels ${labels})
+  if(arg_LONG_CASES)
+    list(APPEND target_labels long ${long_label})
+    list(REMOVE_DUPLICATES target_labels)
+  endif()
+  dct_label_targets(${name} ${target_labels})
   dct_register_cases(${name} "${arg_TEST_PREFIX}" "${arg_LONG_CASES}" ${long_label} ${labels})
 endfunction()

@@ -8,15 +8,14 @@
 #include "dct/fast_dct_internals.h"
 
 // On x86-64 with GCC or Clang the passes are compiled once for each path of the table in
-// dct/fast_dct_internals.h (the baseline, two doubles to a vector; AVX2, four; AVX-512,
-// eight), and the first call picks the widest the processor runs. Each copy is a function
-// compiled for its path's feature (a target attribute) around the same body, which is forced
-// inline so that it is compiled anew inside each. AVX-512 has fused multiply-add
-// instructions, but contraction is off in every copy (-ffp-contract=off, and the pragma in
-// dct/common.h), so every copy runs the same scalar operations lane by lane and gives the same
-// bits. Elsewhere the baseline alone is built: on other processors, with other compilers, on
-// Windows (whose GCC cannot align the stack for 256-bit spills) and on macOS (where the
-// processor query is not certain to link).
+// dct/fast_dct_internals.h, the one place the paths are listed, and the first call picks the
+// widest the processor runs. Each copy is a function compiled for its path's feature (a target
+// attribute) around the same body, which is forced inline so that it is compiled anew inside
+// each. A path's instructions may fuse a multiply and an add, but contraction is off in every
+// copy (-ffp-contract=off, and the pragma in dct/common.h), so every copy runs the same scalar
+// operations lane by lane and gives the same bits. Elsewhere the baseline alone is built: on other
+// processors, with other compilers, on Windows (whose GCC cannot align the stack for 256-bit
+// spills) and on macOS (where the processor query is not certain to link).
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(DCT_NO_CPU_DISPATCH)
 #define DCT_CPU_DISPATCH 1
 #define DCT_KERNEL inline __attribute__((always_inline))

@@ -137,7 +137,10 @@ TEST(ChosenFastPath, IsThePathTheEmulatedProcessorHas)
         if (row.path == ChosenFastPath())
             chosen = row.label;
     }
-    EXPECT_STREQ(chosen, expected);
+    EXPECT_STREQ(chosen, expected)
+        << "the path each emulated model must take is named in tests/CMakeLists.txt (its list "
+           "of models, MODEL=LABEL): a new path that the model runs, or that needs what it "
+           "lacks, changes it there";
 }
 
 // A path the processor cannot run must not be run, and must not leave anything that could

@@ -168,10 +168,17 @@ TEST(RunContext, GivesEachEntryItsOwnValue)
         EXPECT_NE(entries.at(name), "");
     }
     EXPECT_EQ(entries.size(), 10u);
+    // Each path's name in the report, written here apart from its row's: a row that shows
+    // another's name fails. A new path's name goes here beside its row.
     const std::map<FastPath, std::string> pathNames = {{FastPath::kAvx512, "AVX-512"},
                                                        {FastPath::kAvx2, "AVX2"},
                                                        {FastPath::kBaseline, "baseline"}};
-    EXPECT_EQ(entries.at("fastdct_path"), pathNames.at(ChosenFastPath()));
+    const auto shown = pathNames.find(ChosenFastPath());
+    ASSERT_NE(shown, pathNames.end())
+        << "FastDCT took a path whose name in the report this test does not know: add it to "
+           "pathNames in tests/run_context_test.cpp, as its row in dct/fast_dct_internals.h "
+           "shows it";
+    EXPECT_EQ(entries.at("fastdct_path"), shown->second);
     EXPECT_EQ(entries.at("compiler"), DCT_COMPILER);
     EXPECT_EQ(entries.at("build_type"), DCT_BUILD_TYPE);
 #ifdef DCT_HAVE_FFTW

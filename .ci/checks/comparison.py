@@ -12,6 +12,8 @@ recording machine the direct sum's counts are compared too; skips and address sp
 
 from dataclasses import dataclass
 
+from checks.summary import ADDRESS_SPACE, COMMIT, LEFT_OUT, OUTPUT, PROGRAMS, RUN, TESTS, words
+
 # What each kind of count is called when the run prints it.
 COMPARED = "what each runs and leaves out (run, left_out), ctest's tests (ctest), " \
     "GoogleTest's cases passed and skipped together, FastDCT's, the ramp's and other lines " \
@@ -36,7 +38,7 @@ SCOPE = "what it runs and leaves out"
 
 
 def _scope(summary, name):
-    return [f"{line.key} {line.value}" for line in summary.of(name, "run", "left_out")]
+    return [f"{line.key} {line.value}" for line in summary.of(name, RUN, LEFT_OUT)]
 
 
 def _one(summary, name, key):
@@ -48,7 +50,7 @@ def _one(summary, name, key):
 def _outputs(summary, name):
     """A configuration's output lines by what they are of: "N=256", ..., "ends"."""
     found = {}
-    for line in summary.of(name, "output"):
+    for line in summary.of(name, OUTPUT):
         values = line.fields()
         found["ends" if "ends" in values else "N=" + values.get("N", "")] = values
     return found
@@ -56,16 +58,14 @@ def _outputs(summary, name):
 
 def _text(values):
     """Fields as the summary writes them, "none" for a line not there."""
-    if values is None:
-        return "none"
-    return " ".join(f"{k}={v}" for k, v in values.items())
+    return "none" if values is None else words(values)
 
 
 def _tests(name, recorded, fresh):
     """The differences of the tests line: totals fail, skips are shown."""
     if recorded is None or fresh is None:
         if recorded != fresh:
-            return [Difference(name, "tests", _text(recorded), _text(fresh), True)]
+            return [Difference(name, TESTS, _text(recorded), _text(fresh), True)]
         return []
     found = []
     if recorded.get("ctest") != fresh.get("ctest"):
@@ -105,22 +105,22 @@ def compare(recorded, fresh, names):
     for name in names:
         if not fresh.of(name):
             continue
-        if not [line for line in recorded.of(name) if line.key != "commit"]:
+        if not [line for line in recorded.of(name) if line.key != COMMIT]:
             found.append(Difference(name, "its counts", "none", "counted", True))
             continue
         was, now = _scope(recorded, name), _scope(fresh, name)
         if was != now:
             found.append(Difference(name, SCOPE, "\n".join(was) or "none",
                                     "\n".join(now) or "none", True))
-        found += _tests(name, _one(recorded, name, "tests"), _one(fresh, name, "tests"))
+        found += _tests(name, _one(recorded, name, TESTS), _one(fresh, name, TESTS))
         found += _output(name, _outputs(recorded, name), _outputs(fresh, name), same_machine)
-        was, now = _one(recorded, name, "programs"), _one(fresh, name, "programs")
+        was, now = _one(recorded, name, PROGRAMS), _one(fresh, name, PROGRAMS)
         if was != now:
-            found.append(Difference(name, "programs", _text(was), _text(now), True))
-        was = [l.value for l in recorded.of(name, "address_space")]
-        now = [l.value for l in fresh.of(name, "address_space")]
+            found.append(Difference(name, PROGRAMS, _text(was), _text(now), True))
+        was = [l.value for l in recorded.of(name, ADDRESS_SPACE)]
+        now = [l.value for l in fresh.of(name, ADDRESS_SPACE)]
         if was != now:
-            found.append(Difference(name, "address_space", "; ".join(was) or "none",
+            found.append(Difference(name, ADDRESS_SPACE, "; ".join(was) or "none",
                                     "; ".join(now) or "none", False))
     return found
 

@@ -7,6 +7,8 @@ lines of tests run side by side can be told apart.
 
 import re
 
+from checks import summary
+
 _NUMBER = re.compile(r"^([0-9]+): ")
 
 
@@ -80,7 +82,7 @@ def counts(text):
 def summary_lines(name, text):
     """The summary's lines of a configuration's counts, sorted as the file keeps them."""
     found = counts(text)
-    tests = " ".join(f"{k}={v}" for k, v in found["tests"].items())
-    lines = [f"{name} tests {tests}"]
-    lines += [f"{name} address_space {space}" for space in found["address_space"]]
+    lines = [summary.Line(name, summary.TESTS, summary.words(found["tests"])).text()]
+    lines += [summary.Line(name, summary.ADDRESS_SPACE, space).text()
+              for space in found["address_space"]]
     return sorted(lines)

@@ -1,52 +1,75 @@
 """The docs check: the README and docs/ still say what the project's scripts and files say.
 
-  - every block between "<!-- table: NAME -->" and "<!-- end -->" is exactly what
-    bench/scaling_table.sh prints for docs/scaling.csv (NAME: timing, error, once, runs or
-    machine), or .ci/platforms_table for the counts .ci/platforms recorded in
-    docs/platforms-summary.txt (NAME: platforms);
+  - every block between "<!-- table: NAME -->" and "<!-- end -->" is exactly what its command
+    prints (table_command): .ci/platforms_table for the counts .ci/platforms recorded in
+    docs/platforms-summary.txt when NAME is platforms, else .ci/scaling_table's block NAME of
+    dct_scaling's data (NAME one of scaling_table.NAMES), whichever blocks the pages hold;
   - every table is whole: its header and delimiter rows first, no row cut off from them by a
     blank line, which would render it as text;
   - no placeholder is left: no HTML comment but those markers, no TODO, TBD, FIXME or XXX
     outside code;
-  - docs/scaling.svg is what bench/plot_scaling.sh draws from docs/scaling.csv, where the
+  - docs/scaling.svg is what .ci/scaling_plot draws from dct_scaling's data, where the
     gnuplot that drew it is installed (another version draws other bytes: then it says so);
   - every version the README names is the one project() gives in CMakeLists.txt;
+  - the table of CI steps in docs/development.md names the steps `.ci/run --list` names, in
+    their order;
   - every optional dependency a dct_report call of any CMakeLists.txt reports on is named in
     the README;
   - every relative link in the README and docs/ leads to a file that exists, and to a heading
     of it where it names one;
-  - the layout in docs/development.md names every file git tracks and nothing else
-    (layout_faults).
+  - the layout in docs/development.md names every file git tracks, or would (a new file it does
+    not ignore), and nothing else (layout_faults).
 The commands that make the tables and the picture, the drawing tool's version and the list
 of tracked files are parameters of faults(), so that tests can run it on a fixture tree.
 """
 
+import argparse
 import difflib
 import fnmatch
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
 
-CSV = "docs/scaling.csv"
-SUMMARY = "docs/platforms-summary.txt"
+from checks import scaling_data, summary
+from checks.text import lines_of
+
+DATA = scaling_data.PATH
+SUMMARY = summary.PATH
 PICTURE = "docs/scaling.svg"
-AGREEMENT = ("docs: tables, picture, version, dependencies, links and layout agree;"
+# The scripts the check runs at the root: those that make the generated blocks and the
+# picture, and the CI runner whose list of steps the development doc's table must give.
+SCALING_TABLE = ".ci/scaling_table"
+PLATFORMS_TABLE = ".ci/platforms_table"
+SCALING_PLOT = ".ci/scaling_plot"
+RUN = ".ci/run"
+AGREEMENT = ("docs: tables, picture, version, CI steps, dependencies, links and layout agree;"
              " tables whole, no placeholder")
 
 
 def table_command(name):
     """The command, run at the root, that prints the generated block NAME."""
     if name == "platforms":
-        return [".ci/platforms_table", SUMMARY]
-    return ["bench/scaling_table.sh", CSV, name]
+        return [PLATFORMS_TABLE, SUMMARY]
+    return [SCALING_TABLE, DATA, name]
 
 
-def draw_command(csv, out):
-    """The command, run at the root, that draws the picture of CSV into OUT."""
-    return ["bench/plot_scaling.sh", csv, out]
+def ci_steps(root):
+    """The steps .ci/run runs, as its --list names them; None where it cannot say."""
+    try:
+        run = subprocess.run([os.path.join(root, RUN), "--list"], cwd=root, capture_output=True,
+                             text=True)
+    except OSError:
+        return None
+    return run.stdout.split() if run.returncode == 0 else None
+
+
+def draw_command(data, out):
+    """The command, run at the root, that draws the picture of DATA into OUT."""
+    return [SCALING_PLOT, data, out]
 
 
 def gnuplot_version():
@@ -58,7 +81,9 @@ def gnuplot_version():
 
 
 def git_listing(root):
-    """(mode, path) of each file git tracks at root; None where root is no git checkout."""
+    """(mode, path) of each file git tracks at root, and of each new file it does not ignore
+    (not yet added, its mode from the file system): the layout must name a file before it is
+    committed. None where root is no git checkout."""
     if shutil.which("git") is None:
         return None
     inside = subprocess.run(["git", "rev-parse", "--is-inside-work-tree"], cwd=root,
@@ -68,7 +93,13 @@ def git_listing(root):
     out = subprocess.run(["git", "ls-files", "-s", "-z"], cwd=root, check=True,
                          capture_output=True, text=True).stdout
     records = [record.split("\t", 1) for record in out.split("\0") if record]
-    return [(info.split()[0], path) for info, path in records]
+    found = [(info.split()[0], path) for info, path in records]
+    new = subprocess.run(["git", "ls-files", "--others", "--exclude-standard", "-z"], cwd=root,
+                         check=True, capture_output=True, text=True).stdout
+    for path in sorted(p for p in new.split("\0") if p):
+        executable = os.stat(os.path.join(root, path)).st_mode & stat.S_IXUSR
+        found.append(("100755" if executable else "100644", path))
+    return found
 
 
 def read(root, path):
@@ -78,12 +109,6 @@ def read(root, path):
             return f.read()
     except (FileNotFoundError, IsADirectoryError):
         return ""
-
-
-def lines_of(text):
-    """The lines of a text, split at newlines alone, as awk reads them."""
-    lines = text.split("\n")
-    return lines[:-1] if lines[-1] == "" else lines
 
 
 def pages(root):
@@ -126,12 +151,12 @@ def table_faults(root, update, generate, note):
         elif new != text and update:
             with open(os.path.join(root, page), "w", encoding="utf-8", newline="") as f:
                 f.write(new)
-            note(f"docs: {page}: tables rewritten from {CSV} and {SUMMARY}")
+            note(f"docs: {page}: tables rewritten from {DATA} and {SUMMARY}")
         elif new != text:
             diff = difflib.unified_diff(lines_of(text), lines_of(new), page, "regenerated",
                                         lineterm="")
-            faults.append("\n".join([f"{page}: its tables differ from what bench/scaling_table.sh"
-                                     f" and .ci/platforms_table print for {CSV} and {SUMMARY}"
+            faults.append("\n".join([f"{page}: its tables differ from what {SCALING_TABLE}"
+                                     f" and {PLATFORMS_TABLE} print for {DATA} and {SUMMARY}"
                                      " (.ci/docs --update rewrites them):"] + list(diff)[:40]))
     return faults
 
@@ -179,19 +204,19 @@ def picture_faults(root, update, draw, version, note):
     drawn_by = drawn_by.group(1) if drawn_by else ""
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "scaling.svg")
-        if subprocess.run(draw(CSV, out), cwd=root, stdout=subprocess.DEVNULL).returncode != 0:
-            return [f"{PICTURE}: bench/plot_scaling.sh cannot draw it from {CSV}"]
+        if subprocess.run(draw(DATA, out), cwd=root, stdout=subprocess.DEVNULL).returncode != 0:
+            return [f"{PICTURE}: {SCALING_PLOT} cannot draw it from {DATA}"]
         fresh = read(work, "scaling.svg")
         if fresh == picture:
             return []
         if update:
             shutil.copyfile(out, os.path.join(root, PICTURE))
-            note(f"docs: {PICTURE} redrawn from {CSV}")
+            note(f"docs: {PICTURE} redrawn from {DATA}")
             return []
     if drawn_by != installed:
         note(f"docs: {PICTURE} was drawn by gnuplot {drawn_by}, this is {installed}: not compared")
         return []
-    return [f"{PICTURE}: it differs from what bench/plot_scaling.sh draws from {CSV}"
+    return [f"{PICTURE}: it differs from what {SCALING_PLOT} draws from {DATA}"
             " (.ci/docs --update redraws it)"]
 
 
@@ -206,6 +231,34 @@ def version_faults(root):
         return ["README.md: it names no version"]
     return [f"README.md: it names version {v}, CMakeLists.txt {project.group(1)}"
             for v in named if v != project.group(1)]
+
+
+def step_table(text):
+    """The names of the first column of docs/development.md's table whose header opens with
+    "Step", in order, code spans unwrapped."""
+    names, inside = [], False
+    for line in lines_of(text):
+        cells = [cell.strip() for cell in line.split("|")[1:-1]] if line.startswith("|") else []
+        if cells and cells[0] == "Step":
+            inside = True
+        elif inside and not cells:
+            break
+        elif inside and not re.fullmatch(r":?-+:?", cells[0]):
+            names.append(cells[0].strip("`"))
+    return names
+
+
+def step_faults(root, steps):
+    """docs/development.md's table of CI steps must name the steps .ci/run runs, in its
+    order."""
+    run = steps(root)
+    if run is None:
+        return [f"{RUN}: {RUN} --list names no steps"]
+    table = step_table(read(root, "docs/development.md"))
+    if table != run:
+        return [f"docs/development.md: its table of CI steps names {' '.join(table) or 'none'},"
+                f" {RUN} --list {' '.join(run)} (all_steps in {RUN} is the list)"]
+    return []
 
 
 def cmake_lists(root, listing):
@@ -319,7 +372,7 @@ def layout_faults(text, listing):
 
 
 def faults(root, update=False, generate=table_command, draw=draw_command,
-           version=gnuplot_version, listing=git_listing, note=print):
+           version=gnuplot_version, listing=git_listing, steps=ci_steps, note=print):
     """Every fault of the docs under root, each "FILE: what is wrong"; with update, the tables
     and the picture are rewritten instead. Notes (what was rewritten or not checked) go to
     note."""
@@ -328,6 +381,7 @@ def faults(root, update=False, generate=table_command, draw=draw_command,
         found += [f"{page}: {fault}" for fault in page_faults(read(root, page))]
     found += picture_faults(root, update, draw, version, note)
     found += version_faults(root)
+    found += step_faults(root, steps)
     tracked = listing(root)
     found += dependency_faults(root, tracked)
     found += link_faults(root)
@@ -342,12 +396,17 @@ def faults(root, update=False, generate=table_command, draw=draw_command,
 def main(argv, root=os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
          **commands):
     """.ci/docs [--update] on root (by default the tree this file is in): the faults on
-    standard error, the agreement on standard output; 1 on any fault."""
-    if argv not in ([], ["--update"]):
-        print("usage: .ci/docs [--update]    (--update rewrites the tables and the picture)",
-              file=sys.stderr)
-        return 2
-    found = faults(root, update=argv == ["--update"], **commands)
+    standard error, the agreement on standard output; 1 on any fault, 2 (SystemExit) on a
+    usage error."""
+    parser = argparse.ArgumentParser(
+        prog=".ci/docs", allow_abbrev=False,
+        description="Checks that the README and docs/ still say what the project's scripts and"
+        " files say; .ci/checks/docs.py lists its rules.")
+    parser.add_argument("--update", action="store_true",
+                        help="rewrite the generated tables and redraw the picture instead of"
+                        " failing on them")
+    update = parser.parse_args(argv).update
+    found = faults(root, update=update, **commands)
     for fault in found:
         print(f"docs: {fault}", file=sys.stderr)
     if found:

@@ -1,7 +1,8 @@
 """What ctest's JSON listing (`ctest --show-only=json-v1`) says about a build's tests.
 
 .ci/platforms reads one listing of a build to know which tests a configuration's labels leave
-out, which programs the tests it runs need built, and which emulator its tests run under.
+out, which programs the tests it runs need built, and which emulator its tests run under;
+labels_test reads the real build's to check its labels.
 """
 
 import json
@@ -16,6 +17,20 @@ class Test:
     name: str
     command: list = field(default_factory=list)
     labels: list = field(default_factory=list)
+    # The CMake files and commands the test was added from, innermost first, as (file,
+    # command or None); none for a test gtest_discover_tests found.
+    backtrace: list = field(default_factory=list)
+
+
+def backtrace(graph, index):
+    """The steps of a listing's backtrace graph from node index up to the top."""
+    steps = []
+    while index is not None:
+        node = graph["nodes"][index]
+        command = graph["commands"][node["command"]] if "command" in node else None
+        steps.append((os.path.realpath(graph["files"][node["file"]]), command))
+        index = node.get("parent")
+    return steps
 
 
 def parse(text):
@@ -23,21 +38,27 @@ def parse(text):
 
     A test whose program is not there yet (not built) has no command in the listing.
     """
+    listing = json.loads(text)
+    graph = listing.get("backtraceGraph", {})
     tests = []
-    for entry in json.loads(text).get("tests", []):
+    for entry in listing.get("tests", []):
         labels = []
         for prop in entry.get("properties", []):
             if prop.get("name") == "LABELS":
                 labels = list(prop.get("value", []))
-        tests.append(Test(entry["name"], list(entry.get("command", [])), labels))
+        tests.append(Test(entry["name"], list(entry.get("command", [])), labels,
+                          backtrace(graph, entry.get("backtrace"))))
     return tests
 
 
-def read(build_dir):
-    """The tests ctest knows in a build directory."""
-    text = subprocess.run(["ctest", "--test-dir", build_dir, "--show-only=json-v1"],
-                          check=True, capture_output=True, text=True).stdout
-    return parse(text)
+def read(build_dir, *options, ctest="ctest"):
+    """The tests ctest knows in a build directory, those the selection options (-L, -LE ...)
+    pick; ctest names the program, the build's own where its cache is at hand."""
+    done = subprocess.run([ctest, "--test-dir", build_dir, "-N", *options, "--show-only=json-v1"],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        raise ValueError(f"{ctest} cannot list the tests of {build_dir}: {done.stderr.strip()}")
+    return parse(done.stdout)
 
 
 def label_regex(labels):

@@ -8,32 +8,28 @@ over; every other differing line is counted by the part it belongs to.
 
 import re
 
+from checks import summary
+from checks.text import lines_of
+
 _NUMBER = re.compile(r"^\s*[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
 _TIME = "Time of computing: "
 
 
 def number(text):
-    """A line's value as awk reads it: its leading number, 0 when it has none."""
+    """A line's value: its leading number, 0 when it has none (as the program prints no
+    other)."""
     m = _NUMBER.match(text)
     return float(m.group(0)) if m else 0.0
 
 
-def _raw_lines(text):
-    """The text's lines as awk reads them: split at LF, no empty line after the last LF."""
-    lines = text.split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
-    return lines
-
-
-def lines_of(text):
+def lines_without_cr(text):
     """The text's lines, a CR before each line end dropped (Windows' programs print CRLF)."""
-    return [line[:-1] if line.endswith("\r") else line for line in _raw_lines(text)]
+    return [line[:-1] if line.endswith("\r") else line for line in lines_of(text)]
 
 
 def ends(text):
     """"CRLF" when any line of the text ends with CR LF, else "LF"."""
-    return "CRLF" if any(line.endswith("\r") for line in _raw_lines(text)) else "LF"
+    return "CRLF" if any(line.endswith("\r") for line in lines_of(text)) else "LF"
 
 
 def parts(reference, n):
@@ -58,7 +54,7 @@ def compare(reference_text, printed_text, n):
     """The differing lines of each part, how many of the direct sum's are its rounding
     residues (the even k >= 2, whose exact value is 0), and the largest difference of a
     transform's coefficient over that transform's largest coefficient."""
-    reference, printed = lines_of(reference_text), lines_of(printed_text)
+    reference, printed = lines_without_cr(reference_text), lines_without_cr(printed_text)
     kind = parts(reference, n)
     largest = {"slow": 0.0, "fast": 0.0}
     for i, (part, _) in kind.items():
@@ -83,4 +79,4 @@ def compare(reference_text, printed_text, n):
 
 def summary_line(name, counts):
     """The summary's output line for one N."""
-    return f"{name} output " + " ".join(f"{k}={v}" for k, v in counts.items())
+    return summary.Line(name, summary.OUTPUT, summary.words(counts)).text()

@@ -4,6 +4,7 @@ tests and program output, counted into a summary and compared with the recorded 
 Every path is relative to the source tree, where the entry script runs.
 """
 
+import argparse
 import os
 import re
 import shutil
@@ -11,11 +12,11 @@ import stat
 import subprocess
 import sys
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 
 from checks import comparison, ctest_log, listing, output, summary
 
-RECORDED = "docs/platforms-summary.txt"
+RECORDED = summary.PATH
 SIZES = (256, 1024, 4096)
 # valgrind's memcheck runs in the default build; the other compilers' builds leave it out, for
 # the time CI has.
@@ -48,13 +49,25 @@ class Context:
 
 @dataclass
 class Configuration:
-    """How one configuration builds and runs (see build_and_test)."""
+    """One configuration, a row of CONFIGURATIONS: what it is and how it builds and runs."""
     name: str
+    what: str                 # what it is, as .ci/platforms --help lists it
+    # How it is built, one of RUNNERS: "here" (this machine's compilers), "reuse" (the
+    # default build's tests run again), "cross" (a Linux cross compiler, tests under
+    # qemu-user), "mingw" (tests under Wine), "zig" (a zig toolchain file).
+    build: str = "here"
     cmake_args: list = field(default_factory=list)
     skip_labels: list = field(default_factory=list)  # the labels of the tests it leaves out
     run_with: dict = field(default_factory=dict)     # its tests' and program's environment
-    reuse: bool = False       # runs the default build's tests again instead of building
+    triple: str = ""          # cross: the cross compiler's triple, g++-TRIPLE its package
+    qemu: str = ""            # cross: qemu-user's name of the processor, qemu-NAME
+    toolchain: str = ""       # zig: its toolchain file
     mach_o: str = ""          # for macOS: the CPU-type bytes its programs must have
+
+    @property
+    def reuse(self):
+        """Whether it runs the default build's tests again instead of building."""
+        return self.build == "reuse"
 
 
 def say(text="", err=False):
@@ -219,7 +232,7 @@ def compare_output(ctx, name, command, extra_env):
         if output.ends(printed) == "CRLF":
             line_ends = "CRLF"
         record(ctx, name, [output.summary_line(name, output.compare(reference, printed, n))])
-    record(ctx, name, [f"{name} output ends={line_ends}"])
+    record(ctx, name, [output.summary_line(name, {"ends": line_ends})])
     say("  output at N = 256, 1024, 4096 compared with the default build's")
     return True
 
@@ -244,13 +257,13 @@ def build_and_test(ctx, config, extra_env=None):
         return check_programs(ctx, name, build_dir, config.mach_o)
     exclude = None
     if not config.skip_labels:
-        note(ctx, name, "run", "run here: every test", "every test")
+        note(ctx, name, summary.RUN, "run here: every test", "every test")
     else:
         exclude = listing.label_regex(config.skip_labels)
         scope = "every test but those labelled " + " or ".join(config.skip_labels)
-        note(ctx, name, "run", f"run here: {scope}", scope)
+        note(ctx, name, summary.RUN, f"run here: {scope}", scope)
         out = listing.left_out(listing.read(build_dir), exclude)
-        note(ctx, name, "left_out", f"left out: {out}", out)
+        note(ctx, name, summary.LEFT_OUT, f"left out: {out}", out)
     if not test_dir(ctx, name, build_dir, exclude, extra_env):
         return False
     program = os.path.join(build_dir, "dct_benchmark")
@@ -296,7 +309,7 @@ def check_programs(ctx, name, build_dir, cpu_type):
     if tests == 0:
         say(f"  no test programs in the {name} build", err=True)
         return False
-    note(ctx, name, "programs",
+    note(ctx, name, summary.PROGRAMS,
          f"compiled and linked {programs} programs here ({tests} of them test programs), not run",
          f"built={programs} tests={tests}")
     return True
@@ -313,35 +326,38 @@ def have_tools(name, tools):
     return False
 
 
-def linux_cross(ctx, config, triple, arch):
-    """A Linux cross build with Debian's cross compiler, its tests under qemu-user."""
-    qemu = f"qemu-{arch}"
+def linux_cross(ctx, config):
+    """A Linux cross build with Debian's cross compiler and CMakePresets.json's preset of the
+    configuration's name, its tests under qemu-user."""
+    qemu = f"qemu-{config.qemu}"
     # Debian's qemu-user-static names its emulators qemu-NAME-static.
     if not shutil.which(qemu) and shutil.which(qemu + "-static"):
         qemu += "-static"
-    if not have_tools(config.name, [(f"{triple}-g++", f"g++-{triple}"), (qemu, "qemu-user")]):
+    if not have_tools(config.name, [(f"{config.triple}-g++", f"g++-{config.triple}"),
+                                    (qemu, "qemu-user")]):
         return True
-    config.cmake_args = ["--preset", config.name]
-    return build_and_test(ctx, config)
+    return build_and_test(ctx, replace(config, cmake_args=["--preset", config.name] +
+                                       config.cmake_args))
 
 
-def mingw(ctx):
+def mingw(ctx, config):
     """Wine keeps its own Windows installation, made on first use, in the build directory. A
     Windows program cannot open a pseudo-terminal: the default build's terminal_test runs the
     terminal cases on the Windows program under Wine."""
-    build_dir = os.path.abspath(ctx.dir_of("mingw"))
+    build_dir = os.path.abspath(ctx.dir_of(config.name))
     driver = os.path.abspath(os.path.join(ctx.default_build, "tests", "terminal_test"))
     wine = {"WINEPREFIX": os.path.join(build_dir, "wineprefix"), "WINEDEBUG": "-all"}
     if not default_build_ready(ctx):
         return False
-    log = os.path.join(ctx.dir_of("mingw"), "ci-driver.log")
+    log = os.path.join(ctx.dir_of(config.name), "ci-driver.log")
     if not run_to(log, ["cmake", "--build", ctx.default_build, "-j", ctx.jobs,
                         "--target", "terminal_test"]):
         for line in read_text(log).splitlines()[-30:]:
             say(line)
         return False
-    config = Configuration("mingw", ["--preset", "mingw", f"-DDCT_NATIVE_TERMINAL_TEST={driver}"])
-    return build_and_test(ctx, config, wine)
+    return build_and_test(ctx, replace(config, cmake_args=[
+        "--preset", config.name, f"-DDCT_NATIVE_TERMINAL_TEST={driver}"] + config.cmake_args),
+        wine)
 
 
 def zig_program():
@@ -355,73 +371,80 @@ def zig_program():
     return shutil.which("zig")
 
 
-def with_zig(ctx, config, toolchain):
-    """A configuration built with a zig toolchain file; without a zig it is skipped, saying so."""
+def with_zig(ctx, config):
+    """A configuration built with its zig toolchain file; without a zig it is skipped, saying
+    so."""
     zig = zig_program()
     if not zig:
         say(f"== {config.name}")
         say("  skipped: zig not found (.ci/install installs it with npm)")
         return True
-    config.cmake_args = ["--toolchain", toolchain, f"-DDCT_ZIG={zig}"] + config.cmake_args
-    return build_and_test(ctx, config)
+    return build_and_test(ctx, replace(config, cmake_args=[
+        "--toolchain", config.toolchain, f"-DDCT_ZIG={zig}"] + config.cmake_args))
 
 
-# Under qemu's ARM64 emulator every test runs but those labelled longest (the benchmark's
-# variants, over two minutes there, and the portable build's copy of the direct sum's recorded
-# bits at N = 2048 and 4096, the same code as the copy it checks; every native build runs
-# both). Its 32-bit x86, 32-bit ARM and RISC-V emulators run double arithmetic and cos several
-# times slower again: there the tests labelled long are left out too, which every native build
-# and ARM64 run.
-CROSS = {"arm64": (["longest"], "aarch64-linux-gnu", "aarch64"),
-         "i686": (["long"], "i686-linux-gnu", "i386"),
-         "armhf": (["long"], "arm-linux-gnueabihf", "arm"),
-         "riscv64": (["long"], "riscv64-linux-gnu", "riscv64")}
-
-# glibc picks its cos at load time; without FMA and AVX2 it takes the plain SSE2 code, whose
-# results must give the same bits and the same printed text but for the direct sum's residues:
-# the default build's tests run again, but for memcheck's and the emulated processors'.
-NOFMA_LABELS = ["valgrind", "emulated"]
-NOFMA_TUNABLES = {"GLIBC_TUNABLES": "glibc.cpu.hwcaps=-FMA,-AVX2"}
+# Every configuration, in the order they run: a new one is a row here (and, for a cross or
+# zig build, its toolchain file in cmake/ and its preset), then its counts recorded with
+# .ci/platforms --update NAME and the table that quotes them with .ci/docs --update.
+CONFIGURATIONS = [
+    Configuration("gcc11", "g++ 11", cmake_args=["-DCMAKE_CXX_COMPILER=g++-11"] + NO_VALGRIND),
+    # The installed GoogleTest and Google Benchmark are built against libstdc++: GoogleTest is
+    # built here from source, dct_scaling is left out.
+    Configuration("libcxx", "clang++ with libc++ (GoogleTest built from source against it)",
+                  cmake_args=["-DCMAKE_CXX_COMPILER=clang++", "-DCMAKE_C_COMPILER=clang",
+                              "-DCMAKE_CXX_FLAGS=-stdlib=libc++",
+                              "-DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++",
+                              "-DDCT_GOOGLETEST_FROM_SOURCE=ON",
+                              "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"] + NO_VALGRIND),
+    # glibc picks its cos at load time; without FMA and AVX2 it takes the plain SSE2 code, whose
+    # results must give the same bits and the same printed text but for the direct sum's
+    # residues: the default build's tests run again, but for memcheck's and the emulated
+    # processors'.
+    Configuration("nofma", "the default build's tests again with glibc's cos chosen as on a CPU"
+                  " without FMA", build="reuse", skip_labels=["valgrind", "emulated"],
+                  run_with={"GLIBC_TUNABLES": "glibc.cpu.hwcaps=-FMA,-AVX2"}),
+    # Under qemu's ARM64 emulator every test runs but those labelled longest (the benchmark's
+    # variants, over two minutes there, and the portable build's copy of the direct sum's
+    # recorded bits at N = 2048 and 4096, the same code as the copy it checks; every native
+    # build runs both). Its 32-bit x86, 32-bit ARM and RISC-V emulators run double arithmetic
+    # and cos several times slower again: there the tests labelled long are left out too, which
+    # every native build and ARM64 run.
+    Configuration("arm64", "Linux ARM64 cross build, tests under qemu-user", build="cross",
+                  skip_labels=["longest"], triple="aarch64-linux-gnu", qemu="aarch64"),
+    Configuration("i686", "Linux 32-bit x86 cross build (SSE2 arithmetic), tests under qemu-user",
+                  build="cross", skip_labels=["long"], triple="i686-linux-gnu", qemu="i386"),
+    Configuration("armhf", "Linux 32-bit ARM (hard float) cross build, tests under qemu-user",
+                  build="cross", skip_labels=["long"], triple="arm-linux-gnueabihf", qemu="arm"),
+    Configuration("riscv64", "Linux RISC-V 64 cross build, tests under qemu-user", build="cross",
+                  skip_labels=["long"], triple="riscv64-linux-gnu", qemu="riscv64"),
+    Configuration("mingw", "Windows x86-64 with MinGW-w64, linked statically, tests under Wine",
+                  build="mingw"),
+    # Static, so the tests run here as they are, one ctest test per case as natively.
+    Configuration("musl", "Linux x86-64 with musl, zig's clang, linked statically, tests run"
+                  " here", build="zig", toolchain="cmake/zig-x86_64-linux-musl.cmake",
+                  cmake_args=["-DDCT_TEST_EACH_CASE=ON"]),
+    Configuration("macos_arm64", "macOS arm64 with zig's clang: every program compiled and"
+                  " linked, not run", build="zig", toolchain="cmake/zig-aarch64-macos.cmake",
+                  mach_o="0c000001"),
+    Configuration("macos_x86_64", "macOS x86-64 with zig's clang: every program compiled and"
+                  " linked, not run", build="zig", toolchain="cmake/zig-x86_64-macos.cmake",
+                  mach_o="07000001"),
+]
+BY_NAME = {config.name: config for config in CONFIGURATIONS}
+ALL = [config.name for config in CONFIGURATIONS]
+# How each kind of build runs, by the rows' build.
+RUNNERS = {"here": build_and_test, "reuse": build_and_test, "cross": linux_cross,
+           "mingw": mingw, "zig": with_zig}
 
 
 def run_configuration(ctx, name):
     """One configuration by its name: whether it passed (a configuration this machine lacks
     the tools for passes, skipped)."""
-    if name == "gcc11":
-        return build_and_test(ctx, Configuration(name, ["-DCMAKE_CXX_COMPILER=g++-11"] +
-                                                 NO_VALGRIND))
-    if name == "libcxx":
-        # The installed GoogleTest and Google Benchmark are built against libstdc++:
-        # GoogleTest is built here from source, dct_scaling is left out.
-        return build_and_test(ctx, Configuration(name, [
-            "-DCMAKE_CXX_COMPILER=clang++", "-DCMAKE_C_COMPILER=clang",
-            "-DCMAKE_CXX_FLAGS=-stdlib=libc++", "-DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++",
-            "-DDCT_GOOGLETEST_FROM_SOURCE=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"] +
-            NO_VALGRIND))
-    if name == "nofma":
-        return build_and_test(ctx, Configuration(name, skip_labels=list(NOFMA_LABELS),
-                                                 run_with=dict(NOFMA_TUNABLES), reuse=True))
-    if name in CROSS:
-        labels, triple, arch = CROSS[name]
-        return linux_cross(ctx, Configuration(name, skip_labels=list(labels)), triple, arch)
-    if name == "mingw":
-        return mingw(ctx)
-    if name == "musl":
-        # Static, so the tests run here as they are, one ctest test per case as natively.
-        return with_zig(ctx, Configuration(name, ["-DDCT_TEST_EACH_CASE=ON"]),
-                        "cmake/zig-x86_64-linux-musl.cmake")
-    if name == "macos_arm64":
-        return with_zig(ctx, Configuration(name, mach_o="0c000001"),
-                        "cmake/zig-aarch64-macos.cmake")
-    if name == "macos_x86_64":
-        return with_zig(ctx, Configuration(name, mach_o="07000001"),
-                        "cmake/zig-x86_64-macos.cmake")
-    say(f"  no configuration named {name}", err=True)
-    return False
-
-
-ALL = ["gcc11", "libcxx", "nofma", "arm64", "i686", "armhf", "riscv64", "mingw", "musl",
-       "macos_arm64", "macos_x86_64"]
+    config = BY_NAME.get(name)
+    if config is None:
+        say(f"  no configuration named {name}", err=True)
+        return False
+    return RUNNERS[config.build](ctx, config)
 
 
 def machine(cpuinfo):
@@ -437,9 +460,10 @@ def machine(cpuinfo):
     return f"{text}, {avx512}"
 
 
-def this_machine():
+def this_machine(cpuinfo="/proc/cpuinfo"):
+    """This machine's line, from the kernel's cpuinfo; "unknown" where it cannot be read."""
     try:
-        with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as f:
+        with open(cpuinfo, encoding="utf-8", errors="replace") as f:
             return machine(f.read())
     except OSError:
         return machine("")
@@ -507,13 +531,54 @@ def compare_summaries(recorded, fresh, names, path):
     return not failed
 
 
+DESCRIPTION = """\
+Builds and runs the whole suite on the other compilers and platforms this machine can run,
+the configurations named (all of them by default), and compares what each ran and printed with
+the counts recorded in docs/platforms-summary.txt."""
+ENVIRONMENT = """\
+Each configuration's build lives in build-ci-NAME (DCT_CI_PREFIX=build-ci- by default), nofma
+reuses the default build and mingw its terminal_test (DCT_CI_DEFAULT_BUILD=build); DCT_CI_JOBS
+sets the parallel jobs. Each runs every test but those whose ctest labels it leaves out
+(cmake/test_programs.cmake says what each label means), and prints what it left out, ctest's
+summary line, the tests GoogleTest skipped with their reasons, and its time. A configuration
+whose compiler or emulator this machine lacks is skipped with one line saying which
+(.ci/install installs them).
+What each configuration ran and printed is counted (tests, programs, the lines its program
+prints differently from the default build's) into ${DCT_CI_PREFIX}summary/, and compared with
+the counts docs/platforms-summary.txt records (DCT_CI_RECORDED_SUMMARY names another file), on
+any machine: .ci/checks/comparison.py says which counts fail the run and which belong to the
+machine and are only shown when the file was recorded on another. --update records the new
+counts in that file instead."""
+
+
+def parser():
+    """The command line's parser: its usage and --help, the configurations listed from
+    CONFIGURATIONS."""
+    width = max(len(name) for name in ALL)
+    listed = "\n".join(f"  {c.name:<{width}}  {c.what}" for c in CONFIGURATIONS)
+    made = argparse.ArgumentParser(
+        prog=".ci/platforms", description=DESCRIPTION, allow_abbrev=False,
+        epilog=f"configurations:\n{listed}\n\n{ENVIRONMENT}",
+        formatter_class=argparse.RawDescriptionHelpFormatter)
+    made.add_argument("--update", action="store_true",
+                      help="record the new counts in the summary instead of comparing them")
+    made.add_argument("names", nargs="*", metavar="CONFIGURATION",
+                      help="a configuration to run (all of them by default)")
+    return made
+
+
 def main(argv):
-    """.ci/platforms [--update] [CONFIGURATION...]: the exit status."""
+    """.ci/platforms [--update] [CONFIGURATION...]: the exit status; a usage error (status 2)
+    before anything is built."""
+    command_line = parser()
+    arguments = command_line.parse_args(argv)
+    unknown = [name for name in arguments.names if name not in BY_NAME]
+    if unknown:
+        command_line.error(f"no configuration named {' '.join(unknown)}; the configurations:"
+                           f" {' '.join(ALL)}")
     ctx = Context.from_environment(os.environ)
-    if argv[:1] == ["--update"]:
-        ctx.update = True
-        argv = argv[1:]
-    names = argv or list(ALL)
+    ctx.update = arguments.update
+    names = arguments.names or list(ALL)
     commit = subprocess.run(["cmake", "-DSOURCE_DIR=.", "-P", "bench/source_commit.cmake"],
                             capture_output=True, text=True).stdout.strip()
     shutil.rmtree(ctx.prefix + "reference", ignore_errors=True)
@@ -534,7 +599,7 @@ def main(argv):
             if os.path.exists(summary_path):
                 os.remove(summary_path)
         if os.path.exists(summary_path):
-            record(ctx, name, [f"{name} commit {commit}"])
+            record(ctx, name, [summary.Line(name, summary.COMMIT, commit).text()])
         say(f"  {name}: {int(time.monotonic() - start)} s")
     if not check_summary(ctx, names, this_machine()):
         failed.append("counts")

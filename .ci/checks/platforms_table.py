@@ -6,10 +6,12 @@ docs/platforms.md holds this text between markers, and the docs check compares t
 for byte, so every space and punctuation mark here is part of the format.
 """
 
+import argparse
 import re
 import sys
 
 from . import summary as summary_module
+from .summary import ADDRESS_SPACE, COMMIT, LEFT_OUT, OUTPUT, PROGRAMS, RUN, TESTS
 
 HEADER = ("| Configuration | Run here | ctest tests | of them skipped | GoogleTest cases passed |"
           " skipped | Line ends | N = 256 | N = 1024 | N = 4096 |")
@@ -117,24 +119,24 @@ def collect(summary):
     commits = []
     for line in summary.lines:
         conf = configurations[line.name]
-        if line.key == "commit":
+        if line.key == COMMIT:
             conf.commit = line.value
             if line.value not in commits:
                 commits.append(line.value)
-        elif line.key == "run":
+        elif line.key == RUN:
             conf.run = line.value
-        elif line.key == "left_out":
+        elif line.key == LEFT_OUT:
             leaving.setdefault(line.value, []).append(line.name)
-        elif line.key == "tests":
+        elif line.key == TESTS:
             conf.tests = line.fields()
-        elif line.key == "programs":
+        elif line.key == PROGRAMS:
             conf.programs = line.fields()
-        elif line.key == "output" and line.value.startswith("ends="):
+        elif line.key == OUTPUT and line.value.startswith("ends="):
             conf.ends = line.fields().get("ends", "")
-        elif line.key == "output":
+        elif line.key == OUTPUT:
             counts = line.fields()
             conf.outputs[counts.get("N", "")] = output_cell(counts)
-        elif line.key == "address_space":
+        elif line.key == ADDRESS_SPACE:
             spaces.append(address_space_entry(line.name, line.value))
     return list(configurations.values()), leaving, spaces, commits
 
@@ -161,8 +163,16 @@ def table(summary):
 
 
 def main(argv):
-    """The command: .ci/platforms_table [SUMMARY], the table on standard output."""
-    path = argv[1] if len(argv) > 1 else "docs/platforms-summary.txt"
+    """The command: .ci/platforms_table [SUMMARY], the table on standard output; argv without
+    the program's name. A usage error has status 2, a summary it cannot read 1."""
+    parser = argparse.ArgumentParser(
+        prog=".ci/platforms_table", allow_abbrev=False,
+        description="Prints, as markdown, what each configuration of .ci/platforms ran and"
+        " printed, from the counts it recorded: the table docs/platforms.md holds between"
+        " markers.")
+    parser.add_argument("summary", nargs="?", default=summary_module.PATH,
+                        help="the counts .ci/platforms recorded (default: %(default)s)")
+    path = parser.parse_args(argv).summary
     try:
         parsed = summary_module.read(path)
     except OSError:

@@ -15,6 +15,21 @@ of one N or "ends=LF|CRLF"); the others are free text:
 
 from dataclasses import dataclass, field
 
+# The file .ci/platforms records into and compares with, .ci/platforms_table and the docs check
+# read.
+PATH = "docs/platforms-summary.txt"
+
+# The keys, as the lines above describe them: the writers and the readers of the file name them
+# by these.
+RUN = "run"
+LEFT_OUT = "left_out"
+TESTS = "tests"
+OUTPUT = "output"
+PROGRAMS = "programs"
+ADDRESS_SPACE = "address_space"
+COMMIT = "commit"
+KEYS = (RUN, LEFT_OUT, TESTS, OUTPUT, PROGRAMS, ADDRESS_SPACE, COMMIT)
+
 
 @dataclass
 class Line:
@@ -53,6 +68,11 @@ def fields(value):
     return dict(word.split("=", 1) for word in value.split() if "=" in word)
 
 
+def words(values):
+    """A dict of fields as a line's value: "field=value" words, in the dict's order."""
+    return " ".join(f"{k}={v}" for k, v in values.items())
+
+
 def parse(text):
     """A summary from the file's text."""
     summary = Summary()
@@ -65,6 +85,9 @@ def parse(text):
         parts = raw.split(" ", 2)
         if len(parts) < 2:
             raise ValueError(f"not a summary line: {raw!r}")
+        if parts[1] not in KEYS:
+            raise ValueError(f"not a key of the summary ({', '.join(KEYS)}; "
+                             f".ci/checks/summary.py): {raw!r}")
         summary.lines.append(Line(parts[0], parts[1], parts[2] if len(parts) > 2 else ""))
     return summary
 

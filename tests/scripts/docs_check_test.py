@@ -81,16 +81,28 @@ tests/scripts/        the scripts' tests:
   CMakeLists.txt      their build
 bench/                the bench:
   CMakeLists.txt      its build
-docs/                 these pages, the data and the picture
-```
+notes/                the notes
+docs/                 these pages, the data and the picture:
+  *.md                the pages
+  *.txt               the counts
+  *.svg               the picture
+""" + f"  {os.path.basename(docs.DATA):20}the data\n" + """```
+
+## What CI runs
+
+| Step | What it runs |
+|---|---|
+| `docs` | the check |
+| `build` | the build |
 """,
     "CMakeLists.txt": 'project(dct_benchmark VERSION 1.2.3 LANGUAGES CXX)\n'
                       'dct_report(Widget "${W}" "on" "off")\n',
     "tests/CMakeLists.txt": 'if(G)\n  dct_report("Gadget" "${G}" "on" "off")\nendif()\n',
     "bench/CMakeLists.txt": 'dct_report( "Bench kit" "${B}" "on" "off")\n',
     "tests/scripts/CMakeLists.txt": 'dct_report("Python 3" "${P}" "on" "off")\n',
-    "docs/scaling.csv": "name,ns_per_call\nSlow/4,10\n",
+    docs.DATA: "name,ns_per_call\nSlow/4,10\n",
     "docs/platforms-summary.txt": "machine fixture\n",
+    "notes/plan.txt": "a plan\n",
     "docs/scaling.svg": f"<svg>\n<desc>Produced by GNUPLOT {DRAWER} </desc>\n"
                         "name,ns_per_call\nSlow/4,10\n</svg>\n",
     "tools/table.py": """import sys
@@ -107,26 +119,27 @@ with open(sys.argv[1]) as csv, open(sys.argv[2], "w") as out:
 
 # What the entry script needs at the commands' own paths: wrappers around the fakes.
 ENTRY_FILES = {
-    "bench/scaling_table.sh": '#!/bin/sh\nexec python3 tools/table.py "$2"\n',
-    ".ci/platforms_table": "#!/bin/sh\nexec python3 tools/table.py platforms\n",
-    "bench/plot_scaling.sh": '#!/bin/sh\nexec python3 tools/draw.py "$1" "$2"\n',
+    docs.SCALING_TABLE: '#!/bin/sh\nexec python3 tools/table.py "$2"\n',
+    docs.PLATFORMS_TABLE: "#!/bin/sh\nexec python3 tools/table.py platforms\n",
+    docs.RUN: "#!/bin/sh\nprintf 'docs\\nbuild\\n'\n",
+    docs.SCALING_PLOT: '#!/bin/sh\nexec python3 tools/draw.py "$1" "$2"\n',
 }
-ENTRY_LAYOUT = """.ci/docs              the check
-.ci/checks/*.py       its logic
-.ci/platforms_table   the counts' table
-bench/scaling_table.sh
-                      the tables
-bench/plot_scaling.sh the picture
-"""
+ENTRY_LAYOUT = ".ci/docs              the check\n.ci/checks/*.py       its logic\n" + "".join(
+    f"{path}\n                      a command the check runs\n" for path in ENTRY_FILES)
 
 
 def fake_generate(name):
-    """The fixture's table command, in place of bench/scaling_table.sh and .ci/platforms_table."""
+    """The fixture's table command, in place of .ci/scaling_table and .ci/platforms_table."""
     return [sys.executable, "tools/table.py", name]
 
 
+def fake_steps(root):
+    """The fixture's CI steps, in place of .ci/run --list."""
+    return ["docs", "build"]
+
+
 def fake_draw(csv, out):
-    """The fixture's drawing command, in place of bench/plot_scaling.sh."""
+    """The fixture's drawing command, in place of .ci/scaling_plot."""
     return [sys.executable, "tools/draw.py", csv, out]
 
 
@@ -208,26 +221,38 @@ FAULTS = [
      append("tests/scripts/CMakeLists.txt", '    dct_report( "Deep part" "${D}")\n'),
      "it does not name Deep part, an optional dependency CMake reports on"
      " (tests/scripts/CMakeLists.txt)"),
-    ("a stale picture", append("docs/scaling.csv", "Fast/4,1\n"),
-     "docs: docs/scaling.svg: it differs from what bench/plot_scaling.sh draws"),
+    ("a stale picture", append(docs.DATA, "Fast/4,1\n"),
+     f"docs: docs/scaling.svg: it differs from what {docs.SCALING_PLOT} draws"),
     ("another version in the README", edit("README.md", "version 1.2.3", "version 1.2.4"),
      "docs: README.md: it names version 1.2.4, CMakeLists.txt 1.2.3"),
+    # The first mention right, a later one not: each mention is compared, not the first alone.
+    ("another version after the right one", append("README.md", "\nSince Version 1.3.0.\n"),
+     "docs: README.md: it names version 1.3.0, CMakeLists.txt 1.2.3"),
     ("no project version", edit("CMakeLists.txt", "VERSION 1.2.3 ", ""),
      "docs: CMakeLists.txt: no project(dct_benchmark VERSION ...)"),
     ("a tracked file not named", lambda root: write(root, "NOTES.md", "notes\n"),
      "docs: docs/development.md: its layout: NOTES.md is not named"),
-    ("a source file named by its folder alone", lambda root: write(root, "docs/make.sh", "\n"),
-     "its layout: docs/make.sh is not named"),
-    ("a Python module named by its folder alone", lambda root: write(root, "docs/make.py", "\n"),
-     "its layout: docs/make.py is not named"),
+    ("a source file named by its folder alone", lambda root: write(root, "notes/make.sh", "\n"),
+     "its layout: notes/make.sh is not named"),
+    ("a Python module named by its folder alone",
+     lambda root: write(root, "notes/make.py", "\n"), "its layout: notes/make.py is not named"),
     ("an executable named by its folder alone",
-     lambda root: write(root, "docs/make", "\n", executable=True),
-     "its layout: docs/make is not named"),
+     lambda root: write(root, "notes/make", "\n", executable=True),
+     "its layout: notes/make is not named"),
     ("a file of a folder whose files are named one by one",
      lambda root: write(root, "tests/notes.txt", "\n"), "its layout: tests/notes.txt is not named"),
     ("a named file that does not exist",
      edit("docs/development.md", "docs/  ", "ghost.txt             gone\ndocs/  "),
      "docs: docs/development.md: its layout: ghost.txt names no file of the tree"),
+    ("a CI step the table lacks", edit("docs/development.md", "| `build` | the build |\n", ""),
+     "docs: docs/development.md: its table of CI steps names docs, .ci/run --list docs build"),
+    ("a CI step the runner lacks",
+     edit("docs/development.md", "| `build` |", "| `lint` | the lint |\n| `build` |"),
+     "its table of CI steps names docs lint build, .ci/run --list docs build"),
+    ("the CI steps in another order",
+     edit("docs/development.md", "| `docs` | the check |\n| `build` | the build |\n",
+          "| `build` | the build |\n| `docs` | the check |\n"),
+     "its table of CI steps names build docs, .ci/run --list docs build"),
     ("a name indented under no folder",
      edit("docs/development.md", "CMakeLists.txt        the build\n",
           "CMakeLists.txt        the build\n  stray.txt           lost\n"),
@@ -254,13 +279,15 @@ class Fixture(unittest.TestCase):
         git(root, "init", "-q")
         return root
 
-    def check(self, *argv, version=DRAWER):
-        """The check's status, standard output and standard error on the fixture as it is."""
-        git(self.root, "add", "-A")
+    def check(self, *argv, version=DRAWER, add=True):
+        """The check's status, standard output and standard error on the fixture as it is, its
+        files added to git first unless add is false."""
+        if add:
+            git(self.root, "add", "-A")
         out, err = io.StringIO(), io.StringIO()
         with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
             status = docs.main(list(argv), self.root, generate=fake_generate, draw=fake_draw,
-                               version=lambda: version)
+                               version=lambda: version, steps=fake_steps)
         return status, out.getvalue(), err.getvalue()
 
 
@@ -280,14 +307,34 @@ class PlantedFaults(Fixture):
                 self.assertIn(expected, err)
                 self.assertNotIn(docs.AGREEMENT, out)
 
+    def test_a_new_file_not_yet_added(self):
+        """A file git does not track yet, nor ignores, must be named as a tracked one; an
+        ignored one need not."""
+        self.check()
+        cases = [("NOTES.md", "notes\n", False, "its layout: NOTES.md is not named"),
+                 ("notes/make", "\n", True, "its layout: notes/make is not named"),
+                 ("notes/make.sh", "\n", False, "its layout: notes/make.sh is not named")]
+        for path, text, executable, expected in cases:
+            with self.subTest(path):
+                write(self.root, path, text, executable)
+                status, _, err = self.check(add=False)
+                self.assertEqual(status, 1, err)
+                self.assertIn(expected, err)
+                os.remove(os.path.join(self.root, path))
+        write(self.root, ".gitignore", "scratch/\n")
+        write(self.root, "scratch/notes.txt", "\n")
+        edit("docs/development.md", "README.md  ", ".gitignore            what git leaves\n"
+             "README.md  ")(self.root)
+        self.assertEqual(self.check(add=False)[0], 0)
+
     def test_a_picture_of_another_version_is_noted_only(self):
-        append("docs/scaling.csv", "Fast/4,1\n")(self.root)
+        append(docs.DATA, "Fast/4,1\n")(self.root)
         status, out, err = self.check(version="6.0 patchlevel 1")
         self.assertEqual((status, err), (0, ""))
         self.assertIn(f"was drawn by gnuplot {DRAWER}, this is 6.0 patchlevel 1: not compared", out)
 
     def test_no_drawing_tool_is_noted_only(self):
-        append("docs/scaling.csv", "Fast/4,1\n")(self.root)
+        append(docs.DATA, "Fast/4,1\n")(self.root)
         status, out, err = self.check(version=None)
         self.assertEqual((status, err), (0, ""))
         self.assertIn("gnuplot not installed, docs/scaling.svg not checked", out)
@@ -298,14 +345,15 @@ class PlantedFaults(Fixture):
         write(self.root, "build/sub/CMakeLists.txt", 'dct_report("Built part" "${B}")\n')
         notes = []
         found = docs.faults(self.root, generate=fake_generate, draw=fake_draw,
-                            version=lambda: DRAWER, listing=lambda root: None, note=notes.append)
+                            version=lambda: DRAWER, listing=lambda root: None, steps=fake_steps,
+                            note=notes.append)
         self.assertEqual(found, ["README.md: it does not name Deep part, an optional dependency"
                                  " CMake reports on (tests/scripts/CMakeLists.txt)"])
         self.assertIn("docs: not a git checkout, the layout not checked against the tree", notes)
 
     def test_update_rewrites_the_blocks_and_the_picture(self):
         edit("docs/guide.md", "| 1 | platforms row |", "| 1 | old row |")(self.root)
-        append("docs/scaling.csv", "Fast/4,1\n")(self.root)
+        append(docs.DATA, "Fast/4,1\n")(self.root)
         status, out, err = self.check("--update")
         self.assertEqual((status, err), (0, ""))
         self.assertIn("docs: docs/guide.md: tables rewritten", out)
@@ -324,7 +372,9 @@ class EntryScript(Fixture):
 
     def fixture(self):
         root = super().fixture()
-        for path in (".ci/docs", ".ci/checks/__init__.py", ".ci/checks/docs.py"):
+        for path in (".ci/docs", ".ci/checks/__init__.py", ".ci/checks/docs.py",
+                     ".ci/checks/summary.py", ".ci/checks/text.py",
+                     ".ci/checks/scaling_data.py"):
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             shutil.copy2(os.path.join(SOURCE, path), os.path.join(root, path))
         return root

@@ -1,165 +1,42 @@
-"""Tests of the ctest labels on the real build: each label marks what tests/CMakeLists.txt and
-docs/development.md say it marks, since CI's configurations choose their tests by them.
+"""Tests of the ctest labels on the real build: each label marks what cmake/test_programs.cmake
+and docs/development.md say it marks, since CI's configurations choose their tests by them.
 
-The build is DCT_BUILD_DIR, listed with `ctest --show-only=json-v1`. Its tests are one per
-GoogleTest case (native builds) or one per test program (cross builds); both are read here.
+The build is DCT_BUILD_DIR. What its test programs declared, the labels and each LABEL_tests
+target, CMake writes there as test_declarations.json (cmake/test_programs.cmake); what they
+made is ctest's listing (`ctest --show-only=json-v1`), one test per GoogleTest case (native
+builds) or one per test program (cross builds). The rules are checked on the second against
+the first.
 """
 
 import json
 import os
 import re
 import subprocess
+import sys
 import unittest
 
-SOURCE_DIR = os.environ.get("DCT_SOURCE_DIR") or os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.dont_write_bytecode = True
+SOURCE_DIR = os.path.abspath(os.environ.get("DCT_SOURCE_DIR") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD_DIR = os.environ.get("DCT_BUILD_DIR", "")
+sys.path.insert(0, os.path.join(SOURCE_DIR, ".ci"))
 
-# Every label a test may carry: those dct_test gives, fuzz/CMakeLists.txt's and
-# tests/scripts/CMakeLists.txt's.
-DCT_TEST_LABELS = {"program", "bits", "long", "longest", "emulated", "valgrind"}
-DOCUMENTED_LABELS = DCT_TEST_LABELS | {"fuzz", "scripts"}
+from checks import listing, platforms  # noqa: E402  (the path must be set first)
 
-# dct_test's keywords, as its cmake_parse_arguments call names them.
-OPTIONS = {"LONGEST"}
-ONE_VALUE = {"SOURCE", "LONG_CASES", "TEST_PREFIX"}
-MULTI_VALUE = {"SOURCES", "LINKS", "STARTS", "LABELS"}
-
-CALL = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\s*\(")
-
-
-def line_end(text, i):
-    """Where the line that holds index i ends: a comment runs to there."""
-    end = text.find("\n", i)
-    return len(text) if end < 0 else end
-
-
-def cmake_calls(text):
-    """The command calls of a CMake file as (name, arguments), arguments unquoted and joined
-    across lines; comments dropped. Enough for the plain calls tests/CMakeLists.txt makes."""
-    calls = []
-    i = 0
-    while i < len(text):
-        if text[i] == "#":
-            i = line_end(text, i)
-            continue
-        match = CALL.match(text, i)
-        if not match or (i > 0 and (text[i - 1].isalnum() or text[i - 1] == "_")):
-            i += 1
-            continue
-        name = match.group(0).rstrip("( \t\n")
-        arguments, i = call_arguments(text, match.end())
-        calls.append((name.lower(), arguments))
-    return calls
-
-
-def call_arguments(text, i):
-    """The arguments from just after a call's "(" to its ")", and the index after it."""
-    arguments = []
-    depth = 0
-    while i < len(text):
-        char = text[i]
-        if char == "#":
-            i = line_end(text, i)
-        elif char == '"':
-            end = i + 1
-            while text[end] != '"':
-                end += 2 if text[end] == "\\" else 1
-            arguments.append(text[i + 1:end].replace('\\"', '"'))
-            i = end + 1
-            continue
-        elif char == "(":
-            depth += 1
-        elif char == ")":
-            if depth == 0:
-                return arguments, i + 1
-            depth -= 1
-        elif not char.isspace():
-            end = i
-            while end < len(text) and not text[end].isspace() and text[end] not in '()"#':
-                end += 1
-            arguments.append(text[i:end])
-            i = end
-            continue
-        i += 1
-    raise ValueError("a call without its closing parenthesis")
-
-
-def expand(argument, variables):
-    """An argument with its ${VAR} references replaced; an unknown variable is empty."""
-    return re.sub(r"\$\{([^}]*)\}", lambda m: variables.get(m.group(1), ""), argument)
-
-
-def parse_dct_test(arguments):
-    """One dct_test call's declaration, read as its cmake_parse_arguments reads it."""
-    declaration = {"name": arguments[0], "LONGEST": False}
-    declaration.update({key: [] for key in MULTI_VALUE})
-    declaration.update({key: "" for key in ONE_VALUE})
-    current = None
-    for argument in arguments[1:]:
-        if argument in OPTIONS:
-            declaration[argument] = True
-            current = None
-        elif argument in ONE_VALUE or argument in MULTI_VALUE:
-            current = argument
-        elif current in ONE_VALUE:
-            declaration[current] = argument
-            current = None
-        elif current in MULTI_VALUE:
-            declaration[current].append(argument)
-    return declaration
-
-
-def declarations(text):
-    """The test programs tests/CMakeLists.txt declares, by name: each dct_test call with the
-    variables set before it expanded. Function bodies are skipped: their set() calls are
-    local."""
-    found = {}
-    variables = {}
-    in_function = False
-    for name, arguments in cmake_calls(text):
-        if name == "function":
-            in_function = True
-        elif name == "endfunction":
-            in_function = False
-        elif in_function:
-            continue
-        elif name == "set" and arguments:
-            variables[arguments[0]] = ";".join(expand(a, variables) for a in arguments[1:])
-        elif name == "dct_test":
-            expanded = []
-            for argument in arguments:
-                value = expand(argument, variables)
-                expanded += [part for part in value.split(";") if part] if value else []
-            declaration = parse_dct_test(expanded)
-            found[declaration["name"]] = declaration
-    return found
-
-
-def project_programs(text):
-    """The programs whose tests dct_test labels program: cmake/test_programs.cmake's
-    dct_programs."""
-    for name, arguments in cmake_calls(text):
-        if name == "set" and arguments and arguments[0] == "dct_programs":
-            return set(arguments[1:])
-    raise AssertionError("cmake/test_programs.cmake sets no dct_programs")
+DECLARATIONS = "test_declarations.json"
+# Where each label is spelled once, and where the others are checked against it: the place a
+# failure names.
+SOURCE_OF_LABELS = "cmake/test_programs.cmake (dct_test_labels, dct_labels)"
 
 
 def starts_a_program(declaration, programs):
-    return bool(programs & set(declaration["STARTS"]))
-
-
-def source_of(declaration, programs):
-    """The program's own source, relative to tests/, as dct_test chooses it."""
-    if declaration["SOURCE"]:
-        return declaration["SOURCE"]
-    folder = "program/" if starts_a_program(declaration, programs) else ""
-    return folder + declaration["name"] + ".cpp"
+    return bool(programs & set(declaration["starts"]))
 
 
 def base_labels(declaration, programs):
-    """The labels of a program's tests that are not among its long cases."""
-    labels = set(declaration["LABELS"])
+    """The labels of a program's tests that are not among its long cases: those its call gives,
+    program when it starts one of the project's programs, long with longest."""
+    labels = set(declaration["labels"])
     if starts_a_program(declaration, programs):
         labels.add("program")
     if "longest" in labels:
@@ -168,9 +45,9 @@ def base_labels(declaration, programs):
 
 
 def long_labels(declaration, programs):
-    """The labels of its LONG_CASES cases."""
+    """The labels of its LONG_CASES cases: long too, and longest with LONGEST."""
     return base_labels(declaration, programs) | {
-        "long", "longest" if declaration["LONGEST"] else "long"}
+        "long", "longest" if declaration["longest"] else "long"}
 
 
 def filter_matches(filter_text, name):
@@ -181,12 +58,6 @@ def filter_matches(filter_text, name):
         if re.fullmatch(expression, name):
             return True
     return False
-
-
-def program_name(path):
-    """A command's program as a target's name: the file's name without .exe."""
-    base = os.path.basename(path)
-    return base[:-len(".exe")] if base.endswith(".exe") else base
 
 
 def gtest_filter(command):
@@ -200,8 +71,8 @@ def gtest_filter(command):
 def program_run(command, names):
     """The declared program a command runs (after any emulator, before GoogleTest's
     options), or None."""
-    programs = [program_name(a) for a in command if not a.startswith("-")
-                and program_name(a) in names]
+    programs = [listing.program_name(a) for a in command if not a.startswith("-")
+                and listing.program_name(a) in names]
     return programs[-1] if programs else None
 
 
@@ -215,88 +86,57 @@ def cache_value(build_dir, name):
 
 
 def ctest_listing(*options):
-    """ctest's JSON listing of the build, with any selection options; the build's own
-    ctest, as the cache names it."""
-    ctest = cache_value(BUILD_DIR, "CMAKE_CTEST_COMMAND") or "ctest"
-    done = subprocess.run([ctest, "--test-dir", BUILD_DIR, "-N", *options,
-                           "--show-only=json-v1"], capture_output=True, text=True)
-    if done.returncode != 0:
-        raise AssertionError(f"ctest failed: {done.stderr}")
-    return json.loads(done.stdout)
+    """ctest's listing of the build, with any selection options; the build's own ctest, as
+    the cache names it."""
+    return listing.read(BUILD_DIR, *options, ctest=cache_value(BUILD_DIR, "CMAKE_CTEST_COMMAND")
+                        or "ctest")
 
 
-def command_of(test):
-    """A listed test's command; none for the placeholder of a program not built yet."""
-    return test.get("command", [])
-
-
-def labels_of(test):
-    """A listed test's labels, as a set."""
-    for prop in test.get("properties", []):
-        if prop["name"] == "LABELS":
-            return set(prop["value"])
-    return set()
-
-
-def backtrace(listing, test):
-    """The files and commands a listed test was added from, innermost first."""
-    graph = listing["backtraceGraph"]
-    index = test.get("backtrace")
-    steps = []
-    while index is not None:
-        node = graph["nodes"][index]
-        command = graph["commands"][node["command"]] if "command" in node else None
-        steps.append((os.path.realpath(graph["files"][node["file"]]), command))
-        index = node.get("parent")
-    return steps
-
-
-def made_by_dct_test(listing, test):
+def made_by_dct_test(test):
     """Whether dct_test added the test: its add_test ran inside a dct_test call, or
     gtest_discover_tests found it (those have no backtrace, and run one case)."""
-    steps = backtrace(listing, test)
-    if steps:
-        return any(command == "dct_test" for _, command in steps)
-    return gtest_filter(command_of(test)) is not None
+    if test.backtrace:
+        return any(command == "dct_test" for _, command in test.backtrace)
+    return gtest_filter(test.command) is not None
 
 
-def defined_in(listing, test):
+def defined_in(test):
     """The CMake file whose add_test added the test, or None for a discovered one."""
-    steps = backtrace(listing, test)
-    return steps[0][0] if steps else None
+    return test.backtrace[0][0] if test.backtrace else None
 
 
 def named_as_declared(test, declaration, filter_text, long_case):
     """Whether a test's name is the one dct_test gives: the program's (with _long for its
     long cases) or, for a discovered case, TEST_PREFIX and the case's, where a
     parameterised case's index may stand replaced by its parameter's value."""
-    name = test["name"].split("  # ")[0]
-    if test.get("backtrace") is not None:
+    name = test.name.split("  # ")[0]
+    if test.backtrace:
         return name == declaration["name"] + ("_long" if long_case else "")
     # A disabled case is filtered by its DISABLED_ name and listed without it.
-    case = declaration["TEST_PREFIX"] + filter_text.replace("DISABLED_", "")
+    case = declaration["test_prefix"] + filter_text.replace("DISABLED_", "")
     indexed = re.fullmatch(r"(.*/)[0-9]+", case)
     return name == case or bool(indexed and name.startswith(indexed.group(1)))
 
 
 def documented_labels(text):
     """The labels the table of docs/development.md's "Test programs and their labels"
-    names."""
+    names, in its order."""
     section = text.split("## Test programs and their labels", 1)[1].split("\n## ", 1)[0]
-    return {line.split("|")[1].strip().strip("`") for line in section.split("\n")
-            if line.startswith("| `")}
+    return [line.split("|")[1].strip().strip("`") for line in section.split("\n")
+            if line.startswith("| `")]
 
 
 def commented_labels(text):
-    """The labels dct_test's comment in cmake/test_programs.cmake lists under LABELS."""
+    """The labels dct_test's comment in cmake/test_programs.cmake lists under LABELS, in its
+    order."""
     lines = text.split("\n")
     start = next(i for i, line in enumerate(lines) if line.startswith("# LABELS"))
-    labels = set()
+    labels = []
     for line in lines[start + 1:]:
         match = re.match(r"#\s{10,}([a-z]+)\s{2,}\S", line)
         if not match:
             break
-        labels.add(match.group(1))
+        labels.append(match.group(1))
     return labels
 
 
@@ -321,41 +161,42 @@ def read(*parts):
 class LabelsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.listing = ctest_listing()
-        cls.tests = cls.listing["tests"]
-        cls.declared = declarations(read("tests", "CMakeLists.txt"))
-        cls.programs = project_programs(read("cmake", "test_programs.cmake"))
+        cls.tests = ctest_listing()
+        with open(os.path.join(BUILD_DIR, DECLARATIONS), encoding="utf-8") as f:
+            cls.written = json.load(f)
+        cls.declared = {d["name"]: d for d in cls.written["tests"]}
+        cls.programs = set(cls.written["programs"])
+        cls.dct_test_labels = set(cls.written["dct_test_labels"])
+        cls.labels = set(cls.written["labels"])
 
     def dct_tests(self):
         """The tests dct_test made, each with its declaration; a test whose program no call
-        declares fails here, as the parse would have missed it."""
+        declares fails here."""
         made = []
         for test in self.tests:
-            if not made_by_dct_test(self.listing, test):
+            if not made_by_dct_test(test):
                 continue
-            program = program_run(command_of(test), self.declared)
-            self.assertIsNotNone(program, f"{test['name']}: no declared program in "
-                                 f"{command_of(test)}")
+            program = program_run(test.command, self.declared)
+            self.assertIsNotNone(program, f"{test.name}: no declared program in {test.command}")
             made.append((test, self.declared[program]))
         return made
 
     def test_every_program_built(self):
         """Every test has a command: a program not built yet leaves a placeholder in place
         of its cases, whose labels this test would then not see."""
-        placeholders = [t["name"] for t in self.tests if not command_of(t)]
+        placeholders = [t.name for t in self.tests if not t.command]
         self.assertEqual(placeholders, [], "build the tests before listing them")
 
     def test_longest_is_long(self):
         """What -LE long leaves out includes every longest test."""
-        longest = [t for t in self.tests if "longest" in labels_of(t)]
+        longest = [t for t in self.tests if "longest" in t.labels]
         self.assertTrue(longest, "no test is labelled longest")
         with self.subTest("ctest -LE '^long$'"):
-            left = ctest_listing("-LE", "^long$")["tests"]
-            self.assertEqual([t["name"] for t in left if "longest" in labels_of(t)], [])
-            self.assertEqual(len(left),
-                             len([t for t in self.tests if "long" not in labels_of(t)]))
+            left = ctest_listing("-LE", "^long$")
+            self.assertEqual([t.name for t in left if "longest" in t.labels], [])
+            self.assertEqual(len(left), len([t for t in self.tests if "long" not in t.labels]))
         with self.subTest("each longest test"):
-            self.assertEqual([t["name"] for t in longest if "long" not in labels_of(t)], [])
+            self.assertEqual([t.name for t in longest if "long" not in t.labels], [])
 
     def test_labels_are_the_declarations(self):
         """Each test dct_test made carries exactly the labels its call gives, its long cases
@@ -363,51 +204,92 @@ class LabelsTest(unittest.TestCase):
         made = self.dct_tests()
         self.assertTrue(made, "no test made by dct_test in the build")
         for test, declaration in made:
-            filter_text = gtest_filter(command_of(test))
+            filter_text = gtest_filter(test.command)
             positive = filter_text is not None and not filter_text.startswith("-")
-            long_case = bool(declaration["LONG_CASES"]) and positive and (
-                filter_text == declaration["LONG_CASES"]
-                or filter_matches(declaration["LONG_CASES"], filter_text))
+            long_case = bool(declaration["long_cases"]) and positive and (
+                filter_text == declaration["long_cases"]
+                or filter_matches(declaration["long_cases"], filter_text))
             want = (long_labels(declaration, self.programs) if long_case
                     else base_labels(declaration, self.programs))
-            self.assertEqual(labels_of(test), want, test["name"])
+            self.assertEqual(set(test.labels), want,
+                             f"{test.name}: its labels are not those of its dct_test call "
+                             "(cmake/test_programs.cmake's dct_test gives them)")
             self.assertTrue(named_as_declared(test, declaration, filter_text, long_case),
-                            f"{test['name']}: {command_of(test)}")
+                            f"{test.name}: {test.command}")
 
-    def test_only_documented_labels(self):
-        """No test carries a label outside the documented set, and both tables list it."""
+    def test_only_declared_labels(self):
+        """No test carries a label outside the declared ones, and each other place that names
+        the labels names the same: the development doc's table, dct_test's comment, the
+        labels .ci/platforms' configurations leave out."""
         for test in self.tests:
-            self.assertLessEqual(labels_of(test), DOCUMENTED_LABELS, test["name"])
-        self.assertEqual(documented_labels(read("docs", "development.md")), DOCUMENTED_LABELS)
-        self.assertEqual(commented_labels(read("cmake", "test_programs.cmake")), DCT_TEST_LABELS)
+            self.assertLessEqual(set(test.labels), self.labels,
+                                 f"{test.name}: a label not in {SOURCE_OF_LABELS}")
+        self.assertEqual(documented_labels(read("docs", "development.md")),
+                         self.written["labels"],
+                         f"docs/development.md's table of labels against {SOURCE_OF_LABELS}")
+        self.assertEqual(commented_labels(read("cmake", "test_programs.cmake")),
+                         self.written["dct_test_labels"],
+                         f"dct_test's comment on LABELS against {SOURCE_OF_LABELS}")
+        for config in platforms.CONFIGURATIONS:
+            self.assertLessEqual(set(config.skip_labels), self.dct_test_labels,
+                                 f"{config.name}'s labels in .ci/checks/platforms.py against"
+                                 f" {SOURCE_OF_LABELS}")
         for declaration in self.declared.values():
-            self.assertLessEqual(long_labels(declaration, self.programs), DCT_TEST_LABELS, declaration["name"])
+            self.assertLessEqual(long_labels(declaration, self.programs), self.dct_test_labels,
+                                 declaration["name"])
 
     def test_program_marks_the_programs_of_tests_program(self):
         """program marks exactly the tests that run a program whose source is in
-        tests/program/, and every source there is a declared program's."""
+        tests/program/, and every source there is a declared program's: of a call this build
+        made, or of one tests/CMakeLists.txt makes only where what it needs is found."""
         in_folder = {name for name, d in self.declared.items()
-                     if source_of(d, self.programs).startswith("program/")}
+                     if d["source"].startswith("tests/program/")}
         for test in self.tests:
-            program = program_run(command_of(test), self.declared)
-            self.assertEqual("program" in labels_of(test), program in in_folder,
-                             f"{test['name']} runs {program}")
-        sources = {source_of(d, self.programs) for d in self.declared.values()}
-        for file in os.listdir(os.path.join(SOURCE_DIR, "tests", "program")):
-            if file.endswith(".cpp"):
-                self.assertIn("program/" + file, sources)
+            program = program_run(test.command, self.declared)
+            self.assertEqual("program" in test.labels, program in in_folder,
+                             f"{test.name} runs {program}")
+        sources = {d["source"] for d in self.declared.values()}
+        called = set(re.findall(r"^\s*dct_test\((\w+)", read("tests", "CMakeLists.txt"), re.M))
+        for file in sorted(os.listdir(os.path.join(SOURCE_DIR, "tests", "program"))):
+            if file.endswith(".cpp") and "tests/program/" + file not in sources:
+                self.assertIn(file[:-len(".cpp")], called,
+                              f"tests/program/{file}: no dct_test call in tests/CMakeLists.txt"
+                              " builds it")
 
     def test_fuzz_and_scripts_labels(self):
         """fuzz marks exactly fuzz/CMakeLists.txt's tests, scripts tests/scripts/'s."""
         files = {"fuzz": os.path.realpath(os.path.join(SOURCE_DIR, "fuzz", "CMakeLists.txt")),
                  "scripts": os.path.realpath(os.path.join(SOURCE_DIR, "tests", "scripts",
                                                           "CMakeLists.txt"))}
+        self.assertEqual(set(files), self.labels - self.dct_test_labels,
+                         f"the labels not dct_test's in {SOURCE_OF_LABELS}")
         for test in self.tests:
             for label, file in files.items():
-                from_file = defined_in(self.listing, test) == file
-                self.assertEqual(label in labels_of(test), from_file, test["name"])
+                from_file = defined_in(test) == file
+                self.assertEqual(label in test.labels, from_file, test.name)
                 if from_file:
-                    self.assertEqual(labels_of(test), {label}, test["name"])
+                    self.assertEqual(test.labels, [label], test.name)
+
+    def test_label_targets_build_their_programs(self):
+        """Each LABEL_tests target builds exactly the test programs of the tests labelled LABEL
+        (as CMake holds its dependencies, in the build's test_declarations.json): a target that
+        builds nothing, or not a program of a long case, fails here."""
+        targets = self.written["targets"]
+        given = {}
+        for test in self.tests:
+            program = program_run(test.command, self.declared)
+            for label in set(test.labels) & self.dct_test_labels:
+                given.setdefault(label, set())
+                if program is not None:
+                    given[label].add(program)
+        self.assertTrue(given)
+        for label in sorted(given):
+            with self.subTest(label):
+                self.assertEqual(set(targets.get(label, [])), given[label],
+                                 f"{label}_tests does not build the programs of the tests labelled"
+                                 f" {label}: cmake/test_programs.cmake's dct_label_targets adds"
+                                 " them (dct_test calls it; a test labelled outside dct_test,"
+                                 " tests/CMakeLists.txt calls it beside)")
 
     def test_label_targets(self):
         """Each label dct_test gives names a target, LABEL_tests, that builds its programs."""
@@ -416,7 +298,7 @@ class LabelsTest(unittest.TestCase):
             self.skipTest("the targets are listed here for a Makefile build only")
         given = set()
         for test, _ in self.dct_tests():
-            given |= labels_of(test)
+            given |= set(test.labels)
         self.assertTrue(given)
         for label in sorted(given):
             self.assertIn(f"{label}_tests", targets)

@@ -7,6 +7,7 @@ whose test fails) and checks what the script makes of it.
 
 import contextlib
 import io
+import json
 import os
 import shutil
 import stat
@@ -60,6 +61,10 @@ set_tests_properties(d_test_NOT_BUILT PROPERTIES LABELS longest)
 add_test(NAME program COMMAND ${EMULATOR} ${b}/run_program_test ${b}/dct_benchmark)
 set_tests_properties(program PROPERTIES LABELS "program;long")
 add_test(NAME plain COMMAND sh -c "exit 0")
+function(add_in_function name)
+  add_test(NAME ${name} COMMAND sh -c "exit 0")
+endfunction()
+add_in_function(made_in_function)
 """
 
 
@@ -80,6 +85,7 @@ class ListingTest(unittest.TestCase):
                         "dct_benchmark"):
             write(os.path.join(cls.build, program), "#!/bin/sh\n", executable=True)
         cls.tests = listing.read(cls.build)
+        cls.lists_file = os.path.realpath(os.path.join(source, "CMakeLists.txt"))
 
     @classmethod
     def tearDownClass(cls):
@@ -87,10 +93,22 @@ class ListingTest(unittest.TestCase):
 
     def test_reads_names_labels_and_commands(self):
         by_name = {t.name: t for t in self.tests}
-        self.assertEqual(len(self.tests), 8)
+        self.assertEqual(len(self.tests), 9)
         self.assertEqual(sorted(by_name["a_test"].labels), ["bits", "long"])
         self.assertEqual(by_name["Suite.Two"].command[1:], ["--gtest_filter=Suite.Two"])
         self.assertEqual(by_name["plain"].labels, [])
+
+    def test_reads_where_each_test_was_added(self):
+        by_name = {t.name: t for t in self.tests}
+        self.assertEqual(by_name["plain"].backtrace, [(self.lists_file, "add_test"),
+                                                      (self.lists_file, None)])
+        self.assertEqual(by_name["made_in_function"].backtrace,
+                         [(self.lists_file, "add_test"), (self.lists_file, "add_in_function"),
+                          (self.lists_file, None)])
+
+    def test_selection_options(self):
+        self.assertEqual([t.name for t in listing.read(self.build, "-L", "^longest$")],
+                         ["c_test", "d_test_NOT_BUILT"])
 
     def test_left_out(self):
         cases = [
@@ -356,6 +374,118 @@ class ComparisonTest(unittest.TestCase):
     def test_a_failure_says_what_differs(self):
         _, _, err = self.check(True, "ctest=285", "ctest=190")
         self.assertIn("gcc11: ctest: recorded 285, now 190", err)
+
+
+class SummaryTest(unittest.TestCase):
+    """The counts' file: every key a writer uses is one the file declares, read back as
+    written; a line of another key is refused."""
+
+    def test_written_lines_read_back(self):
+        lines = ctest_log.summary_lines("i686", VERBOSE_LOG) + [
+            output.summary_line("i686", output.compare(REFERENCE, PRINTED, N)),
+            output.summary_line("i686", {"ends": "CRLF"})]
+        text = "machine M\n" + "".join(line + "\n" for line in lines)
+        parsed = summary.parse(text)
+        self.assertEqual(summary.format_summary(parsed), text)
+        self.assertEqual([line.key for line in parsed.lines],
+                         [summary.ADDRESS_SPACE, summary.TESTS, summary.OUTPUT, summary.OUTPUT])
+        self.assertEqual(parsed.lines[-1].fields(), {"ends": "CRLF"})
+
+    def test_an_unknown_key_is_refused(self):
+        with self.assertRaisesRegex(ValueError, "not a key of the summary .*summary.py"):
+            summary.parse("machine M\ngcc11 tset ctest=1\n")
+
+
+class ConfigurationsTest(unittest.TestCase):
+    """The table of configurations: each row names what its kind of build needs, in the tree.
+    (A row whose counts are not recorded yet fails the platforms run's comparison, which says
+    how to record them: this test runs inside that run's configurations, and must pass there
+    for the counts to be recorded.)"""
+
+    def test_each_row_is_whole(self):
+        with open(os.path.join(SOURCE, "CMakePresets.json"), encoding="utf-8") as f:
+            presets = {p["name"] for p in json.load(f)["configurePresets"]}
+        for config in platforms.CONFIGURATIONS:
+            with self.subTest(config.name):
+                where = f"{config.name}: its row in .ci/checks/platforms.py's CONFIGURATIONS"
+                self.assertIn(config.build, platforms.RUNNERS, where)
+                self.assertTrue(config.what, where)
+                if config.build in ("cross", "mingw"):
+                    self.assertIn(config.name, presets,
+                                  f"{config.name}: no configure preset of its name in"
+                                  " CMakePresets.json, which its build takes")
+                if config.build == "cross":
+                    self.assertTrue(config.triple and config.qemu, where)
+                if config.build == "zig":
+                    self.assertTrue(os.path.isfile(os.path.join(SOURCE, config.toolchain)),
+                                    f"{where}: no toolchain file {config.toolchain}")
+        self.assertEqual(len(platforms.ALL), len(set(platforms.ALL)), "a name given twice")
+
+
+# /proc/cpuinfo as x86-64, 32-bit ARM and ARM64 Linux write it, cut to a few lines of each
+# processor; two processors on the x86-64 machines.
+def cpuinfo(lines, processors=1):
+    """The text of that many processors, each numbered and the same lines."""
+    return "\n".join(f"processor\t: {i}\n{lines}" for i in range(processors))
+
+
+EPYC = cpuinfo("""\
+vendor_id\t: AuthenticAMD
+cpu family\t: 25
+model\t\t: 17
+model name\t: AMD EPYC 9354P 32-Core Processor
+stepping\t: 1
+flags\t\t: fpu sse2 avx2 fma avx512f avx512dq avx512ifma avx512_bf16
+""", 2)
+CORE = cpuinfo("""\
+vendor_id\t: GenuineIntel
+cpu family\t: 6
+model\t\t: 158
+model name\t: Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz
+flags\t\t: fpu sse2 avx avx2 fma
+""", 2)
+ARMV7 = cpuinfo("""\
+model name\t: ARMv7 Processor rev 4 (v7l)
+BogoMIPS\t: 38.40
+Features\t: half thumb fastmult vfp edsp neon vfpv3 tls vfpv4 idiva idivt vfpd32 lpae
+CPU implementer\t: 0x41
+CPU part\t: 0xd03
+""")
+ARM64 = cpuinfo("""\
+BogoMIPS\t: 50.00
+Features\t: fp asimd evtstrm aes pmull sha1 sha2 crc32 atomics fphp asimdhp cpuid
+CPU implementer\t: 0x41
+CPU architecture: 8
+CPU part\t: 0xd0c
+""")
+
+
+class MachineTest(unittest.TestCase):
+    """The machine line of a summary, from /proc/cpuinfo's text: the processor's name, its
+    family and model, and whether it has AVX-512, FastDCT's widest path."""
+
+    CASES = [
+        ("x86-64 with AVX-512", EPYC,
+         "AMD EPYC 9354P 32-Core Processor (family 25, model 17), AVX-512"),
+        ("x86-64 without", CORE,
+         "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz (family 6, model 158), no AVX-512"),
+        ("a name and no family", ARMV7, "ARMv7 Processor rev 4 (v7l), no AVX-512"),
+        ("neither name nor family", ARM64, "unknown, no AVX-512"),
+        ("nothing readable", "", "unknown, no AVX-512"),
+    ]
+
+    def test_machine_line(self):
+        for what, cpuinfo, expected in self.CASES:
+            with self.subTest(what):
+                self.assertEqual(platforms.machine(cpuinfo), expected)
+
+    def test_read_from_the_file(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "cpuinfo")
+            write(path, CORE)
+            self.assertEqual(platforms.this_machine(path), platforms.machine(CORE))
+            self.assertEqual(platforms.this_machine(os.path.join(tmp, "none")),
+                             "unknown, no AVX-512")
 
 
 def fake_build(tmp, failing):
