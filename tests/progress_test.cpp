@@ -255,15 +255,22 @@ TEST(SummariseInterruption, TimesACallFromTheRepeatsSeenFinished)
     }
 }
 
+namespace {
+
+// One redraw of a table of them: the terminal's width, and the text drawn.
+struct Redrawn {
+    int columns;
+    const char* text;
+};
+
+}  // namespace
+
 // Successive redraws on one row without an erase (a Windows console), seen through a terminal
 // that cuts its rows: each leaves exactly its own text, with the cursor after it, whatever was
 // there before and however wide the terminal now is.
 TEST(RedrawBytes, LeavesTheRowHoldingTheNewTextAlone)
 {
-    const struct {
-        int columns;
-        const char* text;
-    } steps[] = {
+    const Redrawn steps[] = {
         {80, "Slow DCT 9/20, 1 s, about 10 s left"},
         {80, "Slow DCT 10/20, 1 s, about 9 s left"},  // one shorter: its last letter goes
         {80, "Slow DCT 11/20, 2 s, about 9 s left"},
@@ -301,10 +308,7 @@ TEST(RedrawBytes, LeavesTheRowHoldingTheNewTextAlone)
 // holds exactly the new text on its one row, with the cursor at the row's start.
 TEST(RedrawBytes, WithTheEraseLeavesOneRowHoldingTheNewTextAlone)
 {
-    const struct {
-        int columns;
-        const char* text;
-    } steps[] = {
+    const Redrawn steps[] = {
         {80, "Slow DCT 1217/5000, 2 s, about 39 s left"},
         {80, "Slow DCT 1218/5000, 2 s"},  // shorter
         {80, "Slow DCT 1219/5000, 2 s, about 39 s left"},

@@ -23,6 +23,23 @@
 
 namespace {
 
+// A case of a table of cases prints as its name, and names its test so.
+template <typename Case>
+auto operator<<(std::ostream& out, const Case& c) -> decltype(c.name, out)
+{
+    return out << c.name;
+}
+
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+}  // namespace
+
+namespace {
+
 // Feeds the terminal's bytes piece by piece, each ending before a "\r" (where a redraw starts)
 // or after 512 bytes, checking after each that no row it touched holds two progress texts;
 // gives the number of pieces after which one showed.
@@ -555,16 +572,15 @@ TerminalModel ResizedAtEachStep(const TerminalRun& run, const std::vector<Step>&
 // follow fit each new width, so no row wraps, and none is left holding an older text or a
 // piece of one, whether the terminal cut the rows the line had drawn or reflowed them into
 // more rows. Each resize is made while the program is stopped, so that its redraws come after.
+namespace {
+
 struct Resizing {
     const char* name;
     bool reflows;
     std::vector<int> widths;
 };
 
-void PrintTo(const Resizing& c, std::ostream* out)
-{
-    *out << c.name;
-}
+}  // namespace
 
 class ResizedMidPhase : public testing::TestWithParam<Resizing> {};
 
@@ -605,9 +621,7 @@ const Resizing kResizings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Widths, ResizedMidPhase, testing::ValuesIn(kResizings),
-                         [](const testing::TestParamInfo<Resizing>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName<Resizing>);
 
 // A terminal that tells no width (stty cols 0), here in a window of 30 columns: with no
 // COLUMNS the line is not drawn at all, since no text is sure not to wrap; with COLUMNS it fits
@@ -652,6 +666,8 @@ INSTANTIATE_TEST_SUITE_P(Environment, NoWidthTold, testing::Values(false, true),
 // A read that fails at a prompt (the input a directory, or closed) while the output and
 // standard error are one terminal: the failure's line starts on a row of its own, not after the
 // prompt. A file or a pipe gets the bytes it always got.
+namespace {
+
 struct FailedRead {
     const char* name;
     bool closed;        // else a directory
@@ -661,10 +677,7 @@ struct FailedRead {
     const char* file;  // what the file got
 };
 
-void PrintTo(const FailedRead& c, std::ostream* out)
-{
-    *out << c.name;
-}
+}  // namespace
 
 class FailedReadAtAPrompt : public testing::TestWithParam<FailedRead> {};
 
@@ -695,9 +708,7 @@ const FailedRead kFailedReads[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FailedReadAtAPrompt, testing::ValuesIn(kFailedReads),
-                         [](const testing::TestParamInfo<FailedRead>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName<FailedRead>);
 
 // Answers from a file, the line and the output on the terminal, and Enter pressed there while
 // the line shows: the echo is held on the line's terminal though it is not the input, so the
@@ -1014,11 +1025,6 @@ struct EnterTyped {
     bool echoed;  // the terminal echoes it: the line's hold of the echo has not begun or is over
 };
 
-void PrintTo(const EnterTyped& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 }  // namespace
 
 // An Enter typed during the direct phase, whenever it comes, stays in the terminal's input
@@ -1065,9 +1071,7 @@ const EnterTyped kEntersTyped[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Moments, EnterTypedMidPhase, testing::ValuesIn(kEntersTyped),
-                         [](const testing::TestParamInfo<EnterTyped>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName<EnterTyped>);
 
 namespace {
 
@@ -1281,16 +1285,15 @@ TEST(StoppedOnATerminal, GivesTheModesBackAndTakesThemAgainOnceContinued)
 // read of the next wait in the background stops it (SIGTTIN, as it stops any such job); the
 // shell then gives it the terminal back and continues it, and it runs to its end, its output
 // whole, nothing of the line left on the row the shell's notice took.
+namespace {
+
 struct Moving {
     const char* name;
     Moment moment;
     bool byCtrlZ;  // else SIGSTOP, the terminal taken and the program continued there
 };
 
-void PrintTo(const Moving& c, std::ostream* out)
-{
-    *out << c.name;
-}
+}  // namespace
 
 class MovedToTheBackground : public testing::TestWithParam<Moving> {};
 
@@ -1346,9 +1349,7 @@ const Moving kMovings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Moments, MovedToTheBackground, testing::ValuesIn(kMovings),
-                         [](const testing::TestParamInfo<Moving>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName<Moving>);
 
 // Ctrl-C before the line has shown, when the terminal has echoed "^C" at the start of the row
 // below "Start computing": the row then starts with the phase's summary, the "^C" blanked, and
