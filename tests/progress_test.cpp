@@ -329,7 +329,7 @@ TEST(RedrawBytes, WithTheEraseLeavesOneRowHoldingTheNewTextAlone)
             char bytes[512];
             const int before = drawn;
             const int count =
-                RedrawBytes(step.text, step.columns, "\x1b[K\x1b[J", drawn, bytes, sizeof bytes);
+                RedrawBytes(step.text, step.columns, " \x1b[J", drawn, bytes, sizeof bytes);
             Resize(terminal, step.columns);
             Feed(terminal, std::string(bytes, static_cast<std::size_t>(count)));
             const int length = static_cast<int>(std::strlen(step.text));

@@ -13,9 +13,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-// The rest of the row, then the rows below. tmux moves a screen erased from its first row into
-// its history (scroll-on-clear): a row emptied first leaves it nothing to move.
-const char kEraseBelow[] = "\x1b[K\x1b[J";
+// A blank, then the rest of the screen from the column after it: tmux takes an erase from the
+// screen's first column of its first row for a clear, and moves what the screen holds into its
+// history (scroll-on-clear), where pieces of a reflowed line would stay.
+const char kEraseBelow[] = " \x1b[J";
 
 bool IsTerminal(std::FILE* stream)
 {
@@ -150,6 +151,7 @@ void LeaveTheRow()
     if (blanked.load() > 0 && rowFd >= 0 && Ours(rowFd)) {
         WriteAll(rowFd, "\r", 1);
         WriteAll(rowFd, kEraseBelow, sizeof kEraseBelow - 1);
+        WriteAll(rowFd, "\r", 1);
     }
     RestoreEcho();
 }

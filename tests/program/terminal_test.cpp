@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -773,6 +774,26 @@ std::string NamedFileHolding(const std::string& text)
     return written ? path : "";
 }
 
+// Whether a process sent SIGSTOP, not this process's child, has stopped, as ps tells its state;
+// false when it ended first (a zombie, or gone).
+bool HasStopped(pid_t pid)
+{
+    const std::string command = "ps -o stat= -p " + std::to_string(pid);
+    for (;;) {
+        std::string state;
+        if (std::FILE* pipe = popen(command.c_str(), "r")) {
+            char text[64] = {};
+            if (std::fgets(text, sizeof text, pipe) != nullptr)
+                state = text;
+            pclose(pipe);
+        }
+        const std::size_t at = state.find_first_not_of(' ');
+        if (at == std::string::npos || std::strchr("RSDI", state[at]) == nullptr)
+            return at != std::string::npos && state[at] == 'T';
+        usleep(1000);
+    }
+}
+
 // The pane's rows that hold anything, but tmux's own line of a pane whose program has ended.
 std::vector<std::string> PaneRows(const std::string& capture)
 {
@@ -820,9 +841,11 @@ TEST(InTmux, NarrowedMidPhaseLeavesNoPieceOfTheLine)
         // Its line shows: the cue to narrow. The pane is read until the program has ended.
         for (;;) {
             const std::string pane = Tmux("capture-pane -p");
-            if (Tmux("display-message -p '#{pane_dead}'").compare(0, 1, "1") == 0)
+            // Ended, or no server to tell: tmux itself gone.
+            if (Tmux("display-message -p '#{pane_dead}'").compare(0, 1, "0") != 0)
                 break;
-            if (!narrowed && ProgressTexts(pane) > 0 && kill(program, SIGSTOP) == 0) {
+            if (!narrowed && ProgressTexts(pane) > 0 && kill(program, SIGSTOP) == 0 &&
+                HasStopped(program)) {
                 narrowed = Tmux("resize-window -x 30").empty() &&
                            Tmux("display-message -p '#{window_width}'").compare(0, 2, "30") == 0;
                 kill(program, SIGCONT);

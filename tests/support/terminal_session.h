@@ -436,6 +436,18 @@ inline std::string LastRedraw(const std::string& text)
     return text.substr(from, end - from);
 }
 
+// The last bytes of text, at most count, with each control byte written as \xHH.
+inline std::string Escaped(const std::string& text, std::size_t count)
+{
+    std::string escaped;
+    for (const char c : text.substr(text.size() > count ? text.size() - count : 0)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+        escaped += (c >= ' ' && c <= '~') ? std::string(1, c) : std::string(hex);
+    }
+    return escaped;
+}
+
 inline bool CueShown(const Step& step, const std::string& since)
 {
     if (!step.cue.empty())
@@ -637,6 +649,7 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
                               ": the program waits for a key no step types";
                 for (const int stop : run.stops)
                     run.problem += ", stopped by signal " + std::to_string(stop);
+                run.problem += "; the terminal's last bytes: " + Escaped(run.terminal, 160);
                 kill(program, SIGKILL);
                 kill(child, SIGKILL);
             }
