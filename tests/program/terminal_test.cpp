@@ -794,6 +794,25 @@ bool HasStopped(pid_t pid)
     }
 }
 
+// The process the shell pid runs, once it has started it, as pgrep tells; 0 when none comes.
+pid_t ChildOf(pid_t pid)
+{
+    const std::string command = "pgrep -P " + std::to_string(pid);
+    for (int tries = 0; pid > 0 && tries < 10000; ++tries) {
+        pid_t child = 0;
+        if (std::FILE* pipe = popen(command.c_str(), "r")) {
+            char text[64] = {};
+            if (std::fgets(text, sizeof text, pipe) != nullptr)
+                child = std::atoi(text);
+            pclose(pipe);
+        }
+        if (child > 0)
+            return child;
+        usleep(1000);
+    }
+    return 0;
+}
+
 // The pane's rows that hold anything, but tmux's own line of a pane whose program has ended.
 std::vector<std::string> PaneRows(const std::string& capture)
 {
@@ -808,11 +827,12 @@ std::vector<std::string> PaneRows(const std::string& capture)
 #endif
 
 // The same narrowing in tmux itself, a terminal that reflows its rows, where tmux is installed:
-// the program's results in a file, its line in an 80-column window narrowed to 30 while the
-// line shows (the program stopped meanwhile). Once the program has ended, no row of the pane
-// or of its history holds anything but the row above the line: no piece of a text tmux
-// reflowed into two rows is left, on the screen or above it, where tmux moves the rows that no
-// longer fit.
+// the program's results in a file, its line in an 80-column window, below a row as it is below
+// the shell's command line, narrowed to 30 columns while the line shows (the program stopped
+// meanwhile), then, once the line has been redrawn, Ctrl-C. No row of the pane or of its
+// history, where tmux moves the rows that no longer fit, holds anything but the row above and
+// the summary: no piece of a text tmux reflowed into two rows is left. The phase would run a
+// minute, so that no machine ends it before its moments.
 TEST(InTmux, NarrowedMidPhaseLeavesNoPieceOfTheLine)
 {
     SKIP_UNDER_WINE("Wine's console keeps the size it started with");
@@ -822,43 +842,49 @@ TEST(InTmux, NarrowedMidPhaseLeavesNoPieceOfTheLine)
     if (Tmux("-V").compare(0, 5, "tmux ") != 0)
         GTEST_SKIP() << "tmux cannot be run here";
     const std::string kAbove = "dct_benchmark";
-    PhaseSize size = SizeLasting(4000);
-    std::vector<std::string> rows = {"no run"};
-    bool narrowed = false;
-    for (int attempt = 0; attempt < 3 && !narrowed; ++attempt, size.repeats *= 4) {
-        const std::string answers = NamedFileHolding(Answers(size.N, size.repeats));
-        const std::string results = NamedFileHolding("");
-        ASSERT_FALSE(answers.empty() || results.empty()) << "no temporary file can be made";
-        Tmux("kill-server");
-        // A row above the line, as the shell's command line is: on a screen's first row tmux
-        // puts the cursor of a line it reflows on the line's last piece, the first pushed
-        // above the screen.
-        Tmux("new-session -d -x 80 -y 20 'echo " + kAbove + "; exec " + Tested().path + " < " +
-             answers + " > " + results + "' \\; set-option remain-on-exit on");
-        const pid_t program = std::atoi(Tmux("display-message -p '#{pane_pid}'").c_str());
-        if (program <= 0)
-            break;
-        // Its line shows: the cue to narrow. The pane is read until the program has ended.
-        for (;;) {
-            const std::string pane = Tmux("capture-pane -p");
-            // Ended, or no server to tell: tmux itself gone.
-            if (Tmux("display-message -p '#{pane_dead}'").compare(0, 1, "0") != 0)
-                break;
-            if (!narrowed && ProgressTexts(pane) > 0 && kill(program, SIGSTOP) == 0 &&
-                HasStopped(program)) {
-                narrowed = Tmux("resize-window -x 30").empty() &&
-                           Tmux("display-message -p '#{window_width}'").compare(0, 2, "30") == 0;
-                kill(program, SIGCONT);
-            }
-            usleep(20000);
+    const PhaseSize size = SizeLasting(60000);
+    const std::string answers = NamedFileHolding(Answers(size.N, size.repeats));
+    const std::string results = NamedFileHolding("");
+    ASSERT_FALSE(answers.empty() || results.empty()) << "no temporary file can be made";
+    // On a screen's first row tmux would put the cursor of a line it reflows on the line's last
+    // piece, the first pushed above the screen: the row above keeps the line off it. The pane's
+    // shell runs the program as its child, since tmux continues a pane's own process at once
+    // when it stops.
+    Tmux("new-session -d -x 80 -y 20 'echo " + kAbove + "; " + Tested().path + " < " + answers +
+         " > " + results + "; exit' \\; set-option remain-on-exit on");
+    const pid_t program = ChildOf(std::atoi(Tmux("display-message -p '#{pane_pid}'").c_str()));
+    ASSERT_GT(program, 0) << "tmux started no program";
+    // Each moment is what the pane shows: the line, then a count the line had not shown.
+    int shownBefore = -1;
+    bool interrupted = false;
+    for (std::string state; (state = Tmux("display-message -p '#{pane_dead}'")) == "0\n";) {
+        const std::string pane = Tmux("capture-pane -p");
+        if (shownBefore < 0 && ProgressTexts(pane) > 0 && kill(program, SIGSTOP) == 0 &&
+            HasStopped(program)) {
+            shownBefore = ShownCount(pane);
+            const bool narrowed =
+                Tmux("resize-window -x 30").empty() &&
+                Tmux("display-message -p '#{window_width}'").compare(0, 2, "30") == 0;
+            kill(program, SIGCONT);
+            ASSERT_TRUE(narrowed) << "tmux did not narrow the window";
+        } else if (shownBefore >= 0 && !interrupted && ShownCount(pane) > shownBefore) {
+            interrupted = kill(program, SIGINT) == 0;
         }
-        rows = PaneRows(Tmux("capture-pane -p -S -"));
-        unlink(answers.c_str());
-        unlink(results.c_str());
+        usleep(20000);
     }
+    const std::vector<std::string> rows = PaneRows(Tmux("capture-pane -p -S -"));
     Tmux("kill-server");
-    ASSERT_TRUE(narrowed) << "the window was never narrowed while the line showed";
-    ExpectSameRows(rows, {kAbove});
+    unlink(answers.c_str());
+    unlink(results.c_str());
+    ASSERT_TRUE(interrupted) << "the phase ended before the line was redrawn after the resize";
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), kAbove);
+    std::string after;
+    for (std::size_t row = 1; row < rows.size(); ++row)
+        after += rows[row];
+    EXPECT_EQ(after.compare(0, 42, "dct_benchmark: Slow DCT interrupted after "), 0)
+        << "after the row above: " << after;
+    EXPECT_EQ(ProgressTexts(after), 0) << after;
 #endif
 }
 
