@@ -901,7 +901,6 @@ TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.typedInput = true;
-    options.deadlineMs = 60000;
     options.steps = TypedAnswers(size.N, size.repeats);
     Step start, ahead, exit;
     start.cue = "Push Enter for make Slow DCT";

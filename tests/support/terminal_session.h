@@ -637,7 +637,9 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
             const Clock::time_point now = Clock::now();
             if (now > deadline && run.problem.empty()) {
                 run.problem = "the program did not end within " +
-                              std::to_string(options.deadlineMs / 1000) + " s";
+                              std::to_string(options.deadlineMs / 1000) + " s, after step " +
+                              std::to_string(run.stepAt.size()) +
+                              "; the terminal's last bytes: " + Escaped(run.terminal, 160);
                 kill(program, SIGKILL);
                 kill(child, SIGKILL);
             }
