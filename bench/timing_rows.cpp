@@ -2,12 +2,14 @@
 // of the input, then the call), and FastDCT's cost taken apart. Their counters are derived
 // from the measured times when the rows are reported.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>
 
 #include "bench/dct_inputs.h"
 #include "bench/kept_table_dct.h"
+#include "bench/placed_arrays.h"
 #include "bench/scaling_methods.h"
 #include "bench/scaling_rows.h"
 #include "dct/fast_dct_internals.h"
@@ -21,19 +23,52 @@ namespace {
 // 2^16, so a run with repetitions stays within minutes.
 constexpr std::int32_t kLargestPlanning = 1 << 16;
 
+// Where the timed loop's two arrays lie, the same for every row in every run. The copy before
+// each call writes the work array with the C library's widest stores (32 or 64 bytes) and the
+// call loads it again at once, so with the allocator's 16-byte alignment a short row ran at one
+// of two speeds (8.5 or 15.5 ns for the kept table at N = 8) by where the rows before it had
+// left the free blocks (bench/placed_arrays.h). Both arrays start at a page, so no store of the
+// copy crosses a line or a page; the work array lies half a page past the input's, so up to
+// N = 256 no load of the input has the address bits below 4096 of a store still pending to the
+// work array, which the processor compares first.
+struct TimedArrays {
+    PlacedDoubles placed;
+    double* input;
+    double* work;
+};
+
+bool PlaceTimedArrays(std::int32_t N, TimedArrays* arrays)
+{
+    const std::size_t n = static_cast<std::size_t>(N);
+    const std::size_t pageDoubles = kPageBytes / sizeof(double);
+    const std::size_t workOffset =
+        (n + pageDoubles - 1) / pageDoubles * pageDoubles + pageDoubles / 2;
+    if (!PlaceDoubles(workOffset + n, kPageBytes, &arrays->placed))
+        return false;
+    arrays->input = arrays->placed.values;
+    arrays->work = arrays->placed.values + workOffset;
+    return true;
+}
+
 // The timed loop of every row that transforms: the copy of the input, then the call, as the
 // console times one repetition.
 template <typename Call>
 void TimeCalls(benchmark::State& state, std::int32_t N, Call call)
 {
-    const std::vector<double> input = Ramp(N);
-    std::vector<double> work(input.size());
+    TimedArrays arrays;
+    if (!PlaceTimedArrays(N, &arrays)) {
+        state.SkipWithError("not enough memory");
+        return;
+    }
+    const std::vector<double> ramp = Ramp(N);
+    std::copy(ramp.begin(), ramp.end(), arrays.input);
     for (auto _ : state) {
-        std::copy(input.begin(), input.end(), work.begin());
-        call(work.data());
-        benchmark::DoNotOptimize(work.data());
+        std::copy(arrays.input, arrays.input + N, arrays.work);
+        call(arrays.work);
+        benchmark::DoNotOptimize(arrays.work);
         benchmark::ClobberMemory();
     }
+    ReleasePlacedDoubles(&arrays.placed);
 }
 
 // A method's row. What it keeps (FFTW's plan, the kept table) is made before the clock starts
@@ -51,26 +86,36 @@ void TimeMethod(benchmark::State& state, const ScalingMethod* method)
         state.SkipWithError(calls.whyNotKept);
         return;
     }
+    if (calls.label != nullptr) {
+        if (const char* label = calls.label(kept))
+            state.SetLabel(label);
+    }
     TimeCalls(state, N, [&](double* values) { calls.run(kept, values); });
     if (calls.release != nullptr)
         calls.release(kept);
 }
 
 // What FFTW pays once per length before its first call: planning with FFTW_MEASURE, which
-// times candidate plans, from no wisdom, as a program's first plan of a length starts.
+// times candidate plans, from no wisdom, as a program's first plan of a length starts. The
+// wisdom there was is set aside and put back after, so the plans the other rows make later
+// are still the ones it holds.
 void TimeFftwPlanning(benchmark::State& state)
 {
 #ifdef DCT_HAVE_FFTW
     const auto N = static_cast<std::int32_t>(state.range(0));
+    FftwWisdomAside aside;
+    SetFftwWisdomAside(&aside);
     for (auto _ : state) {
         ForgetFftwWisdom();
         FftwDCT fftw;
-        if (!MakeFftwDCT(N, &fftw)) {
+        if (!MeasureFftwDCT(N, &fftw)) {
             state.SkipWithError("FFTW cannot plan this length");
             break;
         }
         ReleaseFftwDCT(&fftw);
     }
+    if (!PutFftwWisdomBack(&aside))
+        state.SkipWithError("FFTW cannot take its wisdom back");
 #else
     state.SkipWithError("FFTW is not built in");
 #endif
