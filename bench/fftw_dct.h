@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// The report's label of a row whose plan was measured in this process (fromWisdom false):
+// FFTW_MEASURE times candidate plans and may choose another in another process, so the row
+// may read otherwise there. A plan from wisdom is the one recorded, in every run that reads it.
+constexpr char kMeasuredPlanLabel[] = "FFTW plan measured in this run";
+
 // One length's plan with its own input and output arrays (FFTW's aligned memory).
 struct FftwDCT {
     std::int32_t N;

@@ -33,11 +33,6 @@ const FftwDCT* FftwPlanAt(std::int32_t N);
 // Releases the plans made for the rows, once the last row has run.
 void ReleaseFftwPlans();
 
-// The label of a row whose FFTW plan was measured in this process: FFTW_MEASURE times
-// candidate plans and may choose another in another process, so the row may read otherwise
-// there. A plan from wisdom (ReadFftwWisdom) is the one recorded, in every run that reads it.
-constexpr char kMeasuredPlanLabel[] = "FFTW plan measured in this run";
-
 // FFTW's wisdom from the file at path, before the first plan: *found false when there is no
 // such file (the plans are then measured, and WriteFftwWisdom records them). False when the
 // file is there but holds no wisdom FFTW can read. True, *found false, without FFTW.
