@@ -9,6 +9,10 @@
 // FFTW_MEASURE times candidate plans and may choose another in another process, so the row
 // may read otherwise there. A plan from wisdom is the one recorded, in every run that reads it.
 constexpr char kMeasuredPlanLabel[] = "FFTW plan measured in this run";
+// The planning rows' label: FFTW_MEASURE times as many candidate plans as their times lead it
+// to, so what it costs moves from run to run (the row at N = 4 by 15 % over five runs on a KVM
+// guest of an AMD EPYC, family 26 model 2).
+constexpr char kPlanningLabel[] = "FFTW_MEASURE's own timings: varies from run to run";
 
 // One length's plan with its own input and output arrays (FFTW's aligned memory).
 struct FftwDCT {

@@ -153,6 +153,7 @@ void TimeFftwPlanning(benchmark::State& state)
 {
 #ifdef DCT_HAVE_FFTW
     const auto N = static_cast<std::int32_t>(state.range(0));
+    state.SetLabel(kPlanningLabel);
     FftwWisdomAside aside;
     SetFftwWisdomAside(&aside);
     for (auto _ : state) {

@@ -519,6 +519,11 @@ TEST_F(ScalingOut, RecordsFftwsPlansOnceAndTakesThemFromTheWisdomFileAfter)
             ASSERT_EQ(labels.count(row), 1u) << row << " is not in:\n" << contents;
             EXPECT_EQ(labels[row], r.label) << row;
         }
+        // A planning row's time is FFTW_MEASURE's own, whatever the wisdom: it says so.
+        if (std::strstr(r.filter, "FFTW_Planning") != nullptr) {
+            ASSERT_EQ(labels.count("FFTW_Planning/8/real_time"), 1u) << contents;
+            EXPECT_EQ(labels["FFTW_Planning/8/real_time"], kPlanningLabel);
+        }
         std::FILE* file = std::fopen(wisdom.c_str(), "r");
         ASSERT_NE(file, nullptr) << "no wisdom written to " << wisdom;
         char start[8] = {};
