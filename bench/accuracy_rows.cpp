@@ -38,12 +38,16 @@ void MeasureError(benchmark::State& state, const ScalingMethod* method)
     const Case& c = CaseFor(N);
     std::vector<double> X = c.input;
     bool done = false;
+    const char* label = nullptr;
     for (auto _ : state)
-        done = RunScalingMethod(*method, X.data(), N);
+        done = RunScalingMethod(*method, X.data(), N, &label);
     if (!done) {
         state.SkipWithError("method unavailable at this length");
         return;
     }
+    // FFTW's error is its plan's: a plan measured in this run may be another in the next.
+    if (label != nullptr)
+        state.SetLabel(label);
     SetErrorCounter(state, RelativeL2Error(X.data(), c.reference.data(), N));
 }
 

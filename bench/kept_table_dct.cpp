@@ -2,7 +2,7 @@
 #include "bench/kept_table_dct.h"
 
 #include <cmath>
-#include <new>
+#include <cstddef>
 
 #include "dct/fast_dct_internals.h"
 
@@ -104,12 +104,16 @@ bool MakeKeptTable(std::int32_t N, KeptTable* kept)
 {
     const long double pi = 3.141592653589793238462643383279502884L;
     kept->N = N;
-    kept->tables = new (std::nothrow) double[N - 1];
-    kept->scratch = new (std::nothrow) double[2 * static_cast<std::size_t>(N)];
-    if (kept->tables == nullptr || kept->scratch == nullptr) {
-        ReleaseKeptTable(kept);
+    // The tables and the scratch each from a line (bench/placed_arrays.h): the passes store
+    // into the scratch and load it again soon after, as FFTW's arrays are aligned for its own.
+    const std::size_t scratchOffset = WholeLines(static_cast<std::size_t>(N - 1));
+    if (!PlaceDoubles(scratchOffset + 2 * static_cast<std::size_t>(N), kLineBytes, &kept->block)) {
+        kept->tables = nullptr;
+        kept->scratch = nullptr;
         return false;
     }
+    kept->tables = kept->block.values;
+    kept->scratch = kept->block.values + scratchOffset;
     for (std::int32_t L = N; L > 1; L /= 2) {
         double* table = kept->tables + (N - L);
         // Each angle from its own odd multiple, so no error accumulates along the table.
@@ -121,8 +125,7 @@ bool MakeKeptTable(std::int32_t N, KeptTable* kept)
 
 void ReleaseKeptTable(KeptTable* kept)
 {
-    delete[] kept->tables;
-    delete[] kept->scratch;
+    ReleasePlacedDoubles(&kept->block);
     kept->tables = nullptr;
     kept->scratch = nullptr;
 }
@@ -139,13 +142,23 @@ void KeptTableDCT(const KeptTable& kept, double* values)
     // Formed before the transform, off its critical path; 1 / N is exact, so the product is
     // the quotient values[0] / N to the bit.
     const double meanScale = 1.0 / N;
-    switch (N) {
-    case 2: StraightLee<2>(values, kept.tables); break;
-    case 4: StraightLee<4>(values, kept.tables); break;
-    case 8: StraightLee<8>(values, kept.tables); break;
-    case 16: StraightLee<16>(values, kept.tables); break;
-    case 32: StraightLee<32>(values, kept.tables); break;
-    default: {
+    // The length chosen by comparisons, not a switch, which compiles to a jump through a table:
+    // the processor predicts an indirect jump that has only ever gone one way more cheaply than
+    // one that has gone several, so N = 2 took 3.0 or 3.7 ns by whether a longer length's row
+    // had run before it in the same process.
+    if (N < 8) {
+        if (N < 4)
+            StraightLee<2>(values, kept.tables);
+        else
+            StraightLee<4>(values, kept.tables);
+    } else if (N < 32) {
+        if (N < 16)
+            StraightLee<8>(values, kept.tables);
+        else
+            StraightLee<16>(values, kept.tables);
+    } else if (N < 64) {
+        StraightLee<32>(values, kept.tables);
+    } else {
         double* src = kept.scratch;
         double* dst = kept.scratch + N;
         DecomposeTwoPass(values, src, kept.tables, kept.tables + N / 2, N, N);
@@ -154,8 +167,6 @@ void KeptTableDCT(const KeptTable& kept, double* values)
         else
             TransformBlocks(src, dst, kept.tables + N / 2 + N / 4, N / 4, N, N / 4);
         RecombineTwoPass(src, values, N, N);
-        break;
-    }
     }
     values[0] = values[0] * meanScale;
 }

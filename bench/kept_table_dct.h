@@ -5,12 +5,15 @@
 
 #include <cstdint>
 
+#include "bench/placed_arrays.h"
+
 // The state kept between calls for one length N: every level's table, length L's at
 // tables[N - L] (N - 1 entries in all), and the 2N doubles of scratch.
 struct KeptTable {
     std::int32_t N;
     double* tables;
     double* scratch;
+    PlacedDoubles block;  // both, each from a cache line
 };
 
 // Makes the tables for a power of two N >= 2, each entry straight from its angle (computed in

@@ -41,37 +41,14 @@ void Cpuid(unsigned leaf, unsigned* words)
 #endif
 }
 
-// Leaf 0x40000000 is read only in a guest: on bare metal it is no hypervisor's.
-CpuidValues ReadCpuid()
-{
-    CpuidValues values;
-    unsigned words[4] = {};
-    Cpuid(0x80000000u, words);
-    values.highestExtendedLeaf = words[0];
-    if (values.highestExtendedLeaf >= 0x80000004u) {
-        for (unsigned leaf = 0; leaf < 3; ++leaf) {
-            Cpuid(0x80000002u + leaf, words);
-            std::memcpy(values.brand + 4 * leaf, words, sizeof words);
-        }
-    }
-    Cpuid(1, words);
-    values.signature = words[0];
-    values.features = words[2];
-    if ((values.features & 0x80000000u) != 0) {
-        Cpuid(0x40000000u, words);
-        std::memcpy(values.hypervisorVendor, &words[1], sizeof values.hypervisorVendor);
-    }
-    return values;
-}
-
 std::string ProcessorModel()
 {
-    return ProcessorFromCpuid(ReadCpuid());
+    return ProcessorFromCpuid(ReadCpuidWith(Cpuid));
 }
 
 std::string Hypervisor()
 {
-    return HypervisorFromCpuid(ReadCpuid());
+    return HypervisorFromCpuid(ReadCpuidWith(Cpuid));
 }
 #else
 std::string ProcessorModel()
@@ -109,6 +86,28 @@ std::string CLibrary()
 }
 
 }  // namespace
+
+CpuidValues ReadCpuidWith(CpuidCall cpuid)
+{
+    CpuidValues values;
+    unsigned words[4] = {};
+    cpuid(0x80000000u, words);
+    values.highestExtendedLeaf = words[0];
+    if (values.highestExtendedLeaf >= 0x80000004u) {
+        for (unsigned leaf = 0; leaf < 3; ++leaf) {
+            cpuid(0x80000002u + leaf, words);
+            std::memcpy(values.brand + 4 * leaf, words, sizeof words);
+        }
+    }
+    cpuid(1, words);
+    values.signature = words[0];
+    values.features = words[2];
+    if ((values.features & 0x80000000u) != 0) {
+        cpuid(0x40000000u, words);
+        std::memcpy(values.hypervisorVendor, &words[1], sizeof values.hypervisorVendor);
+    }
+    return values;
+}
 
 std::string ProcessorFromCpuid(const CpuidValues& values)
 {

@@ -17,6 +17,14 @@ struct CpuidValues {
     unsigned hypervisorVendor[3] = {};  // EBX, ECX, EDX of leaf 0x40000000
 };
 
+// One CPUID leaf's EAX, EBX, ECX and EDX, into words[0..3].
+typedef void (*CpuidCall)(unsigned leaf, unsigned* words);
+
+// The registers, each from the leaf that holds it, asked of cpuid: the processor's own
+// instruction in the report, a recorded processor's in the tests. Leaf 0x40000000 is asked
+// only in a guest: on bare metal it is no hypervisor's.
+CpuidValues ReadCpuidWith(CpuidCall cpuid);
+
 // The brand string and "family F, model M" as the vendor counts them (the extended family and
 // model added where the base family says so), as /proc/cpuinfo shows them.
 std::string ProcessorFromCpuid(const CpuidValues& values);

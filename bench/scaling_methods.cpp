@@ -34,7 +34,8 @@ void ReleaseTable(const void* kept)
     delete[] table;
 }
 
-const KeptCalls kKeptTableCalls = {KeepTable, RunKeptTable, ReleaseTable, "not enough memory"};
+const KeptCalls kKeptTableCalls = {KeepTable, RunKeptTable, ReleaseTable, "not enough memory",
+                                   nullptr};
 
 #ifdef DCT_HAVE_FFTW
 // The plan of the length, held by scaling_rows.cpp until the last row has run, as a caller of
@@ -49,7 +50,13 @@ void RunPlan(const void* kept, double* values)
     RunFftwDCT(*static_cast<const FftwDCT*>(kept), values);
 }
 
-const KeptCalls kFftwCalls = {KeepPlan, RunPlan, nullptr, "FFTW cannot plan this length"};
+const char* PlanLabel(const void* kept)
+{
+    return static_cast<const FftwDCT*>(kept)->fromWisdom ? nullptr : kMeasuredPlanLabel;
+}
+
+const KeptCalls kFftwCalls = {KeepPlan, RunPlan, nullptr, "FFTW cannot plan this length",
+                              PlanLabel};
 #endif
 
 const ScalingMethod kMethods[] = {
@@ -85,8 +92,11 @@ const ScalingMethod* ScalingMethodNamed(const char* name)
     return nullptr;
 }
 
-bool RunScalingMethod(const ScalingMethod& method, double* values, std::int32_t N)
+bool RunScalingMethod(const ScalingMethod& method, double* values, std::int32_t N,
+                      const char** label)
 {
+    if (label != nullptr)
+        *label = nullptr;
     if (method.kept == nullptr) {
         method.transform(values, N);
         return true;
@@ -94,6 +104,8 @@ bool RunScalingMethod(const ScalingMethod& method, double* values, std::int32_t 
     const void* kept = method.kept->keep(N);
     if (kept == nullptr)
         return false;
+    if (label != nullptr && method.kept->label != nullptr)
+        *label = method.kept->label(kept);
     method.kept->run(kept, values);
     if (method.kept->release != nullptr)
         method.kept->release(kept);

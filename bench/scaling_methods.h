@@ -17,6 +17,9 @@ struct KeptCalls {
     void (*run)(const void* kept, double* values);
     void (*release)(const void* kept);  // null: what keep gave is not the caller's to release
     const char* whyNotKept;             // a timing row's message where keep gives null
+    // The rows' label for what keep gave (why they may read otherwise in another run); null
+    // for none, as is a null function.
+    const char* (*label)(const void* kept);
 };
 
 struct ScalingMethod {
@@ -37,7 +40,9 @@ const ScalingMethod* ScalingMethods(std::size_t* count);
 const ScalingMethod* ScalingMethodNamed(const char* name);
 
 // One call of the method on values[0..N-1] in place, what it keeps made and released around
-// it; false where it cannot run at N.
-bool RunScalingMethod(const ScalingMethod& method, double* values, std::int32_t N);
+// it; false where it cannot run at N. *label, where given, is the label of what it kept (null
+// for none).
+bool RunScalingMethod(const ScalingMethod& method, double* values, std::int32_t N,
+                      const char** label = nullptr);
 
 #endif

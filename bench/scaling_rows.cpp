@@ -1,6 +1,8 @@
 // The rows' shared input and FFTW's plans, one per length.
 #include "bench/scaling_rows.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <map>
 
 #ifdef DCT_HAVE_FFTW
@@ -72,6 +74,32 @@ void ReleaseFftwPlans()
     for (auto& entry : Plans())
         ReleaseFftwDCT(&entry.second);
     Plans().clear();
+#endif
+}
+
+bool ReadFftwWisdom(const char* path, bool* found)
+{
+    *found = false;
+#ifdef DCT_HAVE_FFTW
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return errno == ENOENT;
+    std::fclose(file);
+    *found = true;
+    return ImportFftwWisdom(path);
+#else
+    (void)path;
+    return true;
+#endif
+}
+
+bool WriteFftwWisdom(const char* path)
+{
+#ifdef DCT_HAVE_FFTW
+    return ExportFftwWisdom(path);
+#else
+    (void)path;
+    return true;
 #endif
 }
 

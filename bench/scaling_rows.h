@@ -33,6 +33,13 @@ const FftwDCT* FftwPlanAt(std::int32_t N);
 // Releases the plans made for the rows, once the last row has run.
 void ReleaseFftwPlans();
 
+// FFTW's wisdom from the file at path, before the first plan: *found false when there is no
+// such file (the plans are then measured, and WriteFftwWisdom records them). False when the
+// file is there but holds no wisdom FFTW can read. True, *found false, without FFTW.
+bool ReadFftwWisdom(const char* path, bool* found);
+// The wisdom of every plan made, after the last row; false when the file cannot be written.
+bool WriteFftwWisdom(const char* path);
+
 // Registration of the two kinds of rows, each for its range of N.
 void RegisterTimingRows();
 void RegisterAccuracyRows();

@@ -1,10 +1,12 @@
 // The scaling benchmark's variants and its accuracy reference: the kept-table variant and the
 // rescaled library transforms (FFTW's REDFT10, OpenCV's cv::dct, pocketfft's DCT-II) agree
-// with SlowDCT, the plain transcription gives FastDCT's bits at lengths beyond the golden
-// test's, and the fast long double reference matches the direct one.
+// with SlowDCT, the arrays the timed loop and the kept table place start at their boundaries,
+// the plain transcription gives FastDCT's bits at lengths beyond the golden test's, and the
+// fast long double reference matches the direct one.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "bench/dct_inputs.h"
 #include "bench/kept_table_dct.h"
 #include "bench/peer_dcts.h"
+#include "bench/placed_arrays.h"
 #include "bench/plain_fast_dct.h"
 #include "dct/dct.h"
 
@@ -120,6 +123,48 @@ INSTANTIATE_TEST_SUITE_P(PowersOfTwo, Lengths,
                          [](const testing::TestParamInfo<std::int32_t>& info) {
                              return "N" + std::to_string(info.param);
                          });
+
+// The fault this guards against: an array moved to its boundary by the wrong count, or out of
+// its block, so that the timed loop's arrays lay wherever the allocator left them (a short
+// row then had two speeds by where) or a row wrote past its block. Every count from a
+// multiple of its boundary, the whole of it written inside the block (the sanitizers see a
+// write past it).
+TEST(PlaceDoubles, StartsTheArrayAtItsBoundaryInsideItsBlock)
+{
+    for (std::size_t boundary : {kLineBytes, kPageBytes}) {
+        for (std::size_t count : {1, 7, 8, 513, 4096}) {
+            SCOPED_TRACE(std::to_string(count) + " doubles from a multiple of " +
+                         std::to_string(boundary));
+            PlacedDoubles placed;
+            ASSERT_TRUE(PlaceDoubles(count, boundary, &placed));
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(placed.values) % boundary, 0u);
+            EXPECT_GE(placed.values, placed.block);
+            EXPECT_LT(static_cast<std::size_t>(placed.values - placed.block),
+                      boundary / sizeof(double));
+            for (std::size_t i = 0; i < count; ++i)
+                placed.values[i] = static_cast<double>(i);
+            EXPECT_EQ(placed.values[count - 1], static_cast<double>(count - 1));
+            ReleasePlacedDoubles(&placed);
+            EXPECT_EQ(placed.block, nullptr);
+        }
+    }
+}
+
+// The fault this guards against: the kept table's scratch placed where the allocator left
+// it, or over the end of its tables. Both start at a cache line, the scratch past the N - 1
+// table entries.
+TEST(KeptTable, KeepsItsTablesAndScratchEachFromACacheLine)
+{
+    for (std::int32_t N : {2, 8, 64, 1024}) {
+        SCOPED_TRACE("N = " + std::to_string(N));
+        KeptTable kept;
+        ASSERT_TRUE(MakeKeptTable(N, &kept));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(kept.tables) % kLineBytes, 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(kept.scratch) % kLineBytes, 0u);
+        EXPECT_GE(kept.scratch, kept.tables + (N - 1));
+        ReleaseKeptTable(&kept);
+    }
+}
 
 // Past the direct sum's reach, where the long blocks go depth first and two passes share a
 // sweep: against the long double reference, whose error is far below this bound.

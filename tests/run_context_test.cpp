@@ -1,14 +1,18 @@
 // The scaling report's context: the processor and hypervisor made from CPUID's registers and
-// from /proc/cpuinfo's text, given as fixtures; and each entry of this build's context holding
-// its own value, as the build and this processor give it.
+// from /proc/cpuinfo's text, given as fixtures; the registers read from the leaves that hold
+// them, of a recorded processor; and each entry of this build's context holding its own value,
+// as the build and this processor give it.
 #include "bench/run_context.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/peer_dcts.h"
 #include "dct/fast_dct_internals.h"
@@ -61,7 +65,88 @@ struct CpuidCase {
     const char* expected;
 };
 
+// What CPUID gave for one leaf: EAX, EBX, ECX, EDX.
+struct RecordedLeaf {
+    unsigned leaf;
+    unsigned words[4];
+};
+
+// The leaves the context reads, as a KVM guest on an AMD EPYC (family 26, model 2) gave them:
+// the brand "AMD EPYC" in 0x80000002, leaf 1's hypervisor bit (ECX bit 31) set, "KVMKVMKVM" in
+// EBX, ECX, EDX of 0x40000000.
+const RecordedLeaf kKvmGuestOnEpyc[] = {
+    {0x80000000u, {0x80000021u, 0x68747541u, 0x444d4163u, 0x69746e65u}},
+    {0x80000002u, {0x20444d41u, 0x43595045u, 0x00000000u, 0x00000000u}},
+    {0x80000003u, {0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u}},
+    {0x80000004u, {0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u}},
+    {0x00000001u, {0x00b00f21u, 0x07100800u, 0xfffa3203u, 0x178bfbfdu}},
+    {0x40000000u, {0x40000001u, 0x4b4d564bu, 0x564b4d56u, 0x0000004du}},
+};
+
+// The processor the recorded CPUID answers for, and the leaves it has been asked. A leaf it
+// holds no record of reads as zeros, as leaves past a processor's highest do on AMD's.
+std::vector<RecordedLeaf> recordedLeaves;
+std::vector<unsigned> askedLeaves;
+
+void RecordedCpuid(unsigned leaf, unsigned* words)
+{
+    askedLeaves.push_back(leaf);
+    for (int i = 0; i < 4; ++i)
+        words[i] = 0;
+    for (const RecordedLeaf& recorded : recordedLeaves) {
+        if (recorded.leaf == leaf)
+            std::memcpy(words, recorded.words, sizeof recorded.words);
+    }
+}
+
+// The recorded guest with its hypervisor leaf's EBX, ECX, EDX holding vendor's 12 bytes, or
+// with leaf 1's hypervisor bit cleared (bare metal, whose leaf 0x40000000 is no one's).
+std::vector<RecordedLeaf> KvmGuestWith(const char* vendor, bool guest)
+{
+    std::vector<RecordedLeaf> leaves(std::begin(kKvmGuestOnEpyc), std::end(kKvmGuestOnEpyc));
+    for (RecordedLeaf& recorded : leaves) {
+        if (recorded.leaf == 1 && !guest)
+            recorded.words[2] &= ~0x80000000u;
+        if (recorded.leaf == 0x40000000u && vendor != nullptr)
+            std::memcpy(&recorded.words[1], vendor, 12);
+    }
+    return leaves;
+}
+
 }  // namespace
+
+// The fault this guards against: a register read from another leaf than the one that holds
+// it (0x4000000 for the hypervisor's 0x40000000), or fewer than the signature's 12 bytes
+// copied from it, so that a guest's report named no hypervisor, or a cut one. The recorded
+// tables above take the registers as given; this takes them from the leaves asked.
+TEST(RunContext, ReadsEachRegisterFromTheLeafThatHoldsIt)
+{
+    const struct {
+        const char* name;
+        std::vector<RecordedLeaf> leaves;
+        const char* processor;
+        const char* hypervisor;
+        bool asksHypervisorLeaf;
+    } cases[] = {
+        {"a KVM guest on an AMD EPYC, as recorded", KvmGuestWith(nullptr, true),
+         "AMD EPYC (family 26, model 2)", "KVM", true},
+        {"a guest of a hypervisor no table knows, its name all 12 bytes",
+         KvmGuestWith("ACRNACRNACRN", true), "AMD EPYC (family 26, model 2)", "ACRNACRNACRN", true},
+        {"bare metal, the hypervisor leaf never asked", KvmGuestWith(nullptr, false),
+         "AMD EPYC (family 26, model 2)", "none", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recordedLeaves = c.leaves;
+        askedLeaves.clear();
+        const CpuidValues values = ReadCpuidWith(RecordedCpuid);
+        EXPECT_EQ(ProcessorFromCpuid(values), c.processor);
+        EXPECT_EQ(HypervisorFromCpuid(values), c.hypervisor);
+        const bool asked =
+            std::find(askedLeaves.begin(), askedLeaves.end(), 0x40000000u) != askedLeaves.end();
+        EXPECT_EQ(asked, c.asksHypervisorLeaf);
+    }
+}
 
 // The fault this guards against: the family taken from the base field alone, so that an AMD
 // Zen 3 (family 25: 0xF + 0xA) read as family 15, unlike /proc/cpuinfo and the vendor's own

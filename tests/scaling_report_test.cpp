@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -305,6 +306,112 @@ TEST(RelativeL2Error, IsTheDifferencesNormOverTheReferencesNorm)
     }
 }
 
+namespace {
+
+// Every row registered, once in this process, as dct_scaling registers them.
+void RegisterRowsOnce()
+{
+    static const bool registered = [] {
+        RegisterTimingRows();
+        RegisterAccuracyRows();
+        return true;
+    }();
+    (void)registered;
+}
+
+// The rows' names as --benchmark_list_tests lists them, for the filter.
+std::vector<std::string> ListedRows(const char* filter)
+{
+    RegisterRowsOnce();
+    char program[] = "scaling_report_test";
+    char list[] = "--benchmark_list_tests=true";
+    char run[] = "--benchmark_list_tests=false";
+    char* listing[] = {program, list, nullptr};
+    char* running[] = {program, run, nullptr};
+    int count = 2;
+    benchmark::Initialize(&count, listing);
+    Collector collected;
+    std::ostringstream names;
+    collected.SetOutputStream(&names);
+    collected.SetErrorStream(&names);
+    benchmark::RunSpecifiedBenchmarks(&collected, filter);
+    count = 2;
+    benchmark::Initialize(&count, running);
+    std::vector<std::string> rows;
+    std::istringstream lines(names.str());
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    return rows;
+}
+
+// The lengths of a method's rows: 2, 4, ... up to largest.
+std::vector<std::int32_t> PowersOfTwoTo(std::int32_t largest)
+{
+    std::vector<std::int32_t> lengths;
+    for (std::int32_t N = 2; N <= largest; N *= 2)
+        lengths.push_back(N);
+    return lengths;
+}
+
+}  // namespace
+
+// The fault this guards against: a method whose answer is wrong (its X[1] half as large
+// again as the true one, say) in a table no other test reads whole, since the variants' own
+// tests call each transform by name. Every entry of the table, through the call the rows
+// make, against the long double reference at each length to 4096, the direct sum's last:
+// its own error and FastDCT's stay below 2e-12 there, a wrong coefficient gives 1e-2 or more.
+// Under the sanitizers' leak check the same calls also release what each method kept.
+TEST(ScalingMethods, EachAgreesWithTheReference)
+{
+    std::size_t count = 0;
+    const ScalingMethod* methods = ScalingMethods(&count);
+    ASSERT_GE(count, 4u);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ScalingMethod& method = methods[i];
+        for (std::int32_t N : PowersOfTwoTo(method.largest < 4096 ? method.largest : 4096)) {
+            SCOPED_TRACE(std::string(method.name) + " at N = " + std::to_string(N));
+            std::vector<double> X(static_cast<std::size_t>(N));
+            UniformInput(X.data(), N, kAccuracySeed + static_cast<std::uint64_t>(N));
+            std::vector<long double> reference(X.size());
+            LongDoubleLeeDCT(X.data(), N, reference.data());
+            ASSERT_TRUE(RunScalingMethod(method, X.data(), N));
+            EXPECT_LT(RelativeL2Error(X.data(), reference.data(), N), 1e-10);
+        }
+    }
+    ReleaseFftwPlans();
+}
+
+// The fault this guards against: a method's rows registered to another length than its
+// entry's longest (the direct sum's to 2^20, where a call takes minutes, or a library's to
+// the direct sum's 4096), so a table of the report stopped short or never ended. Each
+// method's timing and accuracy rows are exactly N = 2, 4, ... its longest.
+TEST(ScalingMethods, EachHasItsRowsAtEveryLengthToItsLongest)
+{
+    std::map<std::string, std::vector<std::int32_t>> lengthsOf;
+    for (const std::string& row : ListedRows("")) {
+        // NAME/N/..., Accuracy/NAME/N/...; a row of no length (EmptyLoop) has none.
+        const std::size_t accuracy = row.compare(0, 9, "Accuracy/") == 0 ? 9 : 0;
+        const std::size_t end = row.find('/', accuracy);
+        if (end == std::string::npos || !std::isdigit(static_cast<unsigned char>(row[end + 1])))
+            continue;
+        const std::string name = row.substr(0, end);
+        lengthsOf[name].push_back(static_cast<std::int32_t>(std::stol(row.substr(end + 1))));
+    }
+    std::size_t count = 0;
+    const ScalingMethod* methods = ScalingMethods(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ScalingMethod& method = methods[i];
+        SCOPED_TRACE(method.name);
+        const std::vector<std::int32_t> expected = PowersOfTwoTo(method.largest);
+        if (method.timing) {
+            EXPECT_EQ(lengthsOf[method.name], expected);
+        }
+        if (method.accuracy) {
+            EXPECT_EQ(lengthsOf[std::string("Accuracy/") + method.name], expected);
+        }
+    }
+}
+
 // The method an accuracy row names, from the table of methods, on values[0..N-1] in place;
 // false for a row the table does not know, or a method that cannot run at N.
 bool RunNamedMethod(const std::string& row, double* values, std::int32_t N)
@@ -323,7 +430,7 @@ bool RunNamedMethod(const std::string& row, double* values, std::int32_t N)
 // methods' errors differ, FFTW's plans made once for all.
 TEST(AccuracyRows, EachMeasuresTheMethodItNames)
 {
-    RegisterAccuracyRows();
+    RegisterRowsOnce();
     Collector collected;
     benchmark::RunSpecifiedBenchmarks(&collected, "^Accuracy/.*/(64|1024|4096)/");
     std::map<std::string, int> lengthsSeen;

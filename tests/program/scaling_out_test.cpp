@@ -1,6 +1,7 @@
 // The real scaling report's --benchmark_out file, read back: in each --benchmark_out_format,
-// JSON when none is given, holding the rows the console shows with their counters; and, over
-// repetitions, each repetition's ratio to FFTW taken against FFTW's same repetition.
+// JSON when none is given, holding the rows the console shows with their counters; over
+// repetitions, each repetition's ratio to FFTW taken against FFTW's same repetition; and
+// FFTW's plans recorded in a wisdom file once, then taken from it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/fftw_dct.h"
 #include "run_program.h"
 
 #if !defined(DCT_SCALING_PATH)
@@ -352,6 +354,27 @@ void ExpectConsoleRows(const std::string& contents, const std::vector<std::strin
     }
 }
 
+// A JSON report's context entry, and each row's label by the row's name ("" for none).
+void ReadLabels(const std::string& contents, const char* entry, std::string* value,
+                std::map<std::string, std::string>* labels)
+{
+    Json report;
+    ASSERT_TRUE(JsonReader(contents).Document(&report)) << "not JSON:\n" << contents;
+    const Json* context = report.Member("context");
+    ASSERT_NE(context, nullptr);
+    const Json* found = context->Member(entry);
+    ASSERT_NE(found, nullptr) << entry;
+    *value = found->text;
+    const Json* benchmarks = report.Member("benchmarks");
+    ASSERT_NE(benchmarks, nullptr);
+    for (const Json& row : benchmarks->items) {
+        const Json* name = row.Member("name");
+        const Json* label = row.Member("label");
+        ASSERT_NE(name, nullptr);
+        (*labels)[name->text] = label != nullptr ? label->text : "";
+    }
+}
+
 }  // namespace
 
 // The fault this guards against: the file written in the console's format, or left without
@@ -443,6 +466,90 @@ TEST_F(ScalingOut, DividesEachRepetitionByTheFftwRowsSameRepetition)
         EXPECT_NEAR(fast.second, expected, 1e-9 * expected);
     }
     EXPECT_TRUE(std::isnan(rows[{"FastDCT", "stddev"}].second));
+}
+
+// The fault this guards against: FFTW's plans measured anew in a run that a wisdom file
+// holds them for (FFTW_MEASURE may choose another plan in each process), a planning row
+// leaving the wisdom forgotten for the rows after it, or a run's plans left unrecorded. The
+// first run, with no file yet, labels its FFTW rows and records their plans; the runs after
+// take them from the file and label none, a row after a planning row (which plans from no
+// wisdom) included.
+TEST_F(ScalingOut, RecordsFftwsPlansOnceAndTakesThemFromTheWisdomFileAfter)
+{
+    const std::string wisdom = directory + "/plans.wisdom";
+    files.push_back(wisdom);
+    const std::string wisdomFlag = "--fftw_wisdom=" + wisdom;
+    const struct {
+        const char* name;
+        const char* filter;
+        const char* plans;  // how the context's fftw_plans begins
+        std::vector<std::string> rows;
+        const char* label;  // of each of those rows
+    } runs[] = {
+        {"the first run, recording",
+         "--benchmark_filter=^(Accuracy/)?FFTW_REDFT10/(8|16)/",
+         "measured in this run, their wisdom written to ",
+         {"FFTW_REDFT10/8/real_time", "FFTW_REDFT10/16/real_time",
+          "Accuracy/FFTW_REDFT10/8/iterations:1", "Accuracy/FFTW_REDFT10/16/iterations:1"},
+         kMeasuredPlanLabel},
+        {"a plan of another length after a planning row",
+         "--benchmark_filter=^(FFTW_Planning/8|Accuracy/FFTW_REDFT10/16)/",
+         "from the wisdom in ",
+         {"Accuracy/FFTW_REDFT10/16/iterations:1"},
+         ""},
+        {"the timing row",
+         "--benchmark_filter=^FFTW_REDFT10/8/",
+         "from the wisdom in ",
+         {"FFTW_REDFT10/8/real_time"},
+         ""},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        ProgramRun run;
+        const std::string contents =
+            RunWithOutFile({r.filter, kShortTime, wisdomFlag, "--benchmark_format=csv"}, &run);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::string plans;
+        std::map<std::string, std::string> labels;
+        ReadLabels(contents, "fftw_plans", &plans, &labels);
+        if (plans == "not built in")
+            GTEST_SKIP() << "FFTW is not built in: it has no plans";
+        EXPECT_EQ(plans, r.plans + wisdom);
+        for (const std::string& row : r.rows) {
+            ASSERT_EQ(labels.count(row), 1u) << row << " is not in:\n" << contents;
+            EXPECT_EQ(labels[row], r.label) << row;
+        }
+        // A planning row's time is FFTW_MEASURE's own, whatever the wisdom: it says so.
+        if (std::strstr(r.filter, "FFTW_Planning") != nullptr) {
+            ASSERT_EQ(labels.count("FFTW_Planning/8/real_time"), 1u) << contents;
+            EXPECT_EQ(labels["FFTW_Planning/8/real_time"], kPlanningLabel);
+        }
+        std::FILE* file = std::fopen(wisdom.c_str(), "r");
+        ASSERT_NE(file, nullptr) << "no wisdom written to " << wisdom;
+        char start[8] = {};
+        EXPECT_EQ(std::fread(start, 1, 6, file), 6u);
+        std::fclose(file);
+        EXPECT_STREQ(start, "(fftw-");
+    }
+}
+
+// The fault this guards against: a wisdom file FFTW cannot read taken as none, so a run meant
+// to take the recorded plans measured its own and wrote over the file.
+TEST_F(ScalingOut, RefusesAWisdomFileFftwCannotRead)
+{
+    const std::string wisdom = directory + "/not.wisdom";
+    files.push_back(wisdom);
+    std::FILE* file = std::fopen(wisdom.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("(not wisdom)\n", file);
+    std::fclose(file);
+    ProgramRun run;
+    RunWithOutFile({"--benchmark_filter=^FFTW_REDFT10/8/", kShortTime, "--fftw_wisdom=" + wisdom},
+                   &run);
+    if (run.status == 0 && run.output.find("fftw: not built in") != std::string::npos)
+        GTEST_SKIP() << "FFTW is not built in: there is no wisdom to read";
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.errors.find(wisdom), std::string::npos) << run.errors;
 }
 
 #endif
