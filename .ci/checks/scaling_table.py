@@ -526,7 +526,8 @@ class Figures:
             s += (f"Its time {'also ' if slow else ''}jumps at {self.length(jump)}, {sig(top)}×"
                   f" its time at half the length, against {self.over('d', fftw, '', 32, 0, jump)}×"
                   " at every other doubling from 16 → 32 up: `FFTW_MEASURE` chose a slower plan"
-                  " there in this run, so the ratios at that length favour the other methods.")
+                  " there when the wisdom file was made, so the ratios at that length favour the"
+                  " other methods.")
         else:
             s += f"Its time grows {self.over('d', fftw, '', 32)}× at each doubling from 16 → 32 up."
         out += say(s)
@@ -559,8 +560,8 @@ class Figures:
                    f" {self.over('e', f, k, 256, 4096)}× from 256 to 4096,"
                    f" {self.over('e', f, k, 8192, 262144)}× from 8192 to 2¹⁸,"
                    f" {self.at('e', f, k, 524288)}× at 2¹⁹ and {self.at('e', f, k, 1048576)}× at"
-                   " 2²⁰. FFTW's errors move a little from run to run (its plans are measured anew"
-                   " each time); the others' are the same bits in every run. Why `FastDCT`'s"
+                   " 2²⁰. FFTW's errors follow its plans, the same in every run that takes them from"
+                   " one wisdom file; the others' are the same bits in every run. Why `FastDCT`'s"
                    " error grows: [accuracy.md](accuracy.md#why-fastdcts-error-grows-with-n).")
         return out
 

@@ -322,9 +322,9 @@ class ProseTest(Case):
                 " variant 1.0e-14 and 1.0e-11, OpenCV 3.1e-14 and 3.1e-11, `FastDCT` 1.0e-13 and"
                 " 1.0e-10; `SlowDCT` reaches 2.0e-13 at 4096. The kept-table variant is 10× more"
                 " accurate than `FastDCT` up to N = 32, 10× at 64 and 128, 10× from 256 to 4096,"
-                " 10× from 8192 to 2¹⁸, 10× at 2¹⁹ and 10× at 2²⁰. FFTW's errors move a little"
-                " from run to run (its plans are measured anew each time); the others' are the"
-                " same bits in every run. Why `FastDCT`'s error grows:"
+                " 10× from 8192 to 2¹⁸, 10× at 2¹⁹ and 10× at 2²⁰. FFTW's errors follow its"
+                " plans, the same in every run that takes them from one wisdom file; the others'"
+                " are the same bits in every run. Why `FastDCT`'s error grows:"
                 " [accuracy.md](accuracy.md#why-fastdcts-error-grows-with-n)."],
             "choice": [
                 "**FFTW** (GPL-2+, or a commercial licence from MIT): the fastest of the three"
@@ -443,8 +443,8 @@ class ProseTest(Case):
                 " hard-coded REDFT10 codelet for 8 and none for 2 or 4. That is FFTW's behaviour,"
                 " not ours to mend. ")
         jump = ("jumps at 4096, 3.0× its time at half the length, against 1.3–2.0× at every"
-                " other doubling from 16 → 32 up: `FFTW_MEASURE` chose a slower plan there in this"
-                " run, so the ratios at that length favour the other methods.")
+                " other doubling from 16 → 32 up: `FFTW_MEASURE` chose a slower plan there when the"
+                " wisdom file was made, so the ratios at that length favour the other methods.")
         slow_rows = [("FFTW_REDFT10", {2: 5, 4: 2.5})]
         # 4096 costs 3 times 2048, and 8192 then 1.33 times 4096.
         jump_rows = [("FFTW_REDFT10", {4096: 1.5})]
