@@ -1,7 +1,9 @@
 // The methods the scaling report compares, one entry each: the rows' name, how the method is
 // called, and which rows it has. The timing and accuracy rows and the tests take the list from
-// here; the table scripts take it from the rows the report prints. A new method is its own
-// file, one entry in scaling_methods.cpp, and its words in the docs.
+// here; the docs' generator (.ci/checks/scaling_table.py) finds the methods in the rows the
+// report prints, in the order and with the words of its WORDS for those it knows, and gives one
+// it does not know columns under its rows' name. A new method is its own file, one entry in
+// scaling_methods.cpp, and its words in WORDS and the docs.
 #ifndef BENCH_SCALING_METHODS_H
 #define BENCH_SCALING_METHODS_H
 
