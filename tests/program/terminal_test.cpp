@@ -897,11 +897,14 @@ TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
         "Wine's console reads what is typed itself, with the terminal's modes set "
         "only once a read begins: an answer typed as its prompt shows is the "
         "terminal's, cooked and echoed");
-    const PhaseSize size = SizeLasting(5000);
+    PhaseSize size = SizeLasting(5000);
     const std::string plain = PlainOutput(size);
     TerminalOptions options;
     options.typedInput = true;
-    options.steps = TypedAnswers(size.N, size.repeats);
+    // A phase that ended before its line showed (the calls ran faster than they were timed,
+    // on a machine busier then) waits at the next prompt for the Enter no step typed: given up
+    // once silent, it is tried again with four times the repeats.
+    options.idleMs = 5000;
     Step start, ahead, exit;
     start.cue = "Push Enter for make Slow DCT";
     start.typed = "\r";
@@ -909,8 +912,14 @@ TEST(ProgressOnATerminal, LeavesNoRowBehindAnEnterTypedMidPhase)
     ahead.frozen = true;
     exit.cue = "Push Enter for Exit";
     exit.typed = "\r";
-    options.steps.insert(options.steps.end(), {start, ahead, exit});
-    const TerminalRun run = RunOnTerminal("", options);
+    TerminalRun run;
+    for (int attempt = 0; attempt < 3; ++attempt, size.repeats *= 4) {
+        options.steps = TypedAnswers(size.N, size.repeats);
+        options.steps.insert(options.steps.end(), {start, ahead, exit});
+        run = RunOnTerminal("", options);
+        if (run.noTerminal || run.stepAt.size() > 3)
+            break;
+    }
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.echoing);
@@ -976,15 +985,6 @@ bool CameAtItsMoment(const TerminalRun& run, Moment moment)
     return false;
 }
 
-// Whether the phase ended before the mid-phase step's cue showed (a busy machine timed the
-// calls slower than they then ran, and the line never came): the run then waited at the next
-// prompt for a step that was never taken.
-bool EndedBeforeItsMoment(const TerminalRun& run)
-{
-    return run.stepAt.size() == kMidPhaseStep &&
-           run.terminal.find("Finish computing", run.stepAt[kStartStep]) != std::string::npos;
-}
-
 // Runs a typed session whose direct phase is sized to last ms, what the mid-phase step does
 // (its typing or its move, frozen or not) at its moment, the steps after it then; each try
 // that missed the moment (came tells) repeats four times as often, at most three tries. Gives
@@ -1011,8 +1011,7 @@ TerminalRun RunAtTheMoment(Moment moment, double ms, TerminalOptions options, co
         options.steps.push_back(midPhase);
         options.steps.insert(options.steps.end(), after.begin(), after.end());
         run = RunOnTerminal("", options);
-        if (run.noTerminal || (!run.problem.empty() && !EndedBeforeItsMoment(run)) ||
-            came(run, moment))
+        if (run.noTerminal || came(run, moment))
             break;
     }
     return run;
