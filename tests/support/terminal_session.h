@@ -631,9 +631,8 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
             if (poll(watch, 2, 20) < 0 && errno != EINTR)
                 break;
             int wstatus = 0;
-            if ((watch[1].revents & POLLIN) != 0 &&
-                !TakeJobReport(reports[0], run, jobEnded, wstatus))
-                watch[1].fd = -1;
+            if ((watch[1].revents & POLLIN) != 0)
+                TakeJobReport(reports[0], run, jobEnded, wstatus);
             const Clock::time_point now = Clock::now();
             if (now > deadline && run.problem.empty()) {
                 run.problem = "the program did not end within " +
