@@ -21,8 +21,8 @@
 #if defined(__linux__)
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include "child_end.h"
 #endif
 
 namespace {
@@ -301,10 +301,7 @@ RoomRun RunWithRoom(const std::string& input, std::uint64_t availableKB, std::si
     ChildReport seen;
     const bool received = child > 0 && read(report[0], &seen, sizeof seen) == sizeof seen;
     close(report[0]);
-    int wstatus = 0;
-    while (child > 0 && waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    run.isolated = !(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == kNoNamespace);
+    run.isolated = child <= 0 || WaitForChild(child).status != kNoNamespace;
     if (run.isolated) {
         EXPECT_TRUE(received) << "the child told nothing";
         run.report = seen;

@@ -24,8 +24,8 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include "child_end.h"
 #include "openpty.h"
 #define DCT_HAVE_PTY 1
 #elif defined(__APPLE__)
@@ -332,12 +332,11 @@ TEST(StartThread, IsFalseWhenNoThreadCanBeHad)
                 _exit(0);
         _exit(1);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child did not exit normally";
-    if (WEXITSTATUS(status) == 2)
+    const ChildEnd end = WaitForChild(child);
+    ASSERT_GE(end.status, 0) << "the child did not exit normally";
+    if (end.status == 2)
         GTEST_SKIP() << "the address-space limit is not enforced here (an emulator)";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(end.status, 0);
 #else
     GTEST_SKIP() << "the address space is limited with a Linux call";
 #endif

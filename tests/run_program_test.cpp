@@ -10,6 +10,8 @@
 
 #ifndef _WIN32
 #include <csignal>
+
+#include <signal.h>
 #endif
 
 namespace {
@@ -71,6 +73,45 @@ TEST(RunProgram, TellsAnAbnormalEndFromAnExit)
 #endif
 }
 
+#ifndef _WIN32
+namespace {
+
+volatile std::sig_atomic_t interruptions = 0;
+
+void CountInterruption(int)
+{
+    interruptions = interruptions + 1;
+}
+
+}  // namespace
+
+// A signal this process catches interrupts whatever the runner is waiting in (poll, a read,
+// waitpid) with EINTR when its handler does not ask for a restart: the runner waits again,
+// and every byte and the exit status still come back.
+TEST(RunProgram, LosesNothingToSignalsThatInterruptItsWaits)
+{
+    struct sigaction counting {};
+    counting.sa_handler = CountInterruption;
+    sigemptyset(&counting.sa_mask);
+    counting.sa_flags = 0;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &counting, &previous), 0);
+    interruptions = 0;
+    const ProgramRun run = RunChild("signalling\n");
+    sigaction(SIGUSR1, &previous, nullptr);
+    std::string lines, errors;
+    for (int i = 0; i < 20; ++i) {
+        lines += "line " + std::to_string(i) + "\n";
+        errors += "error " + std::to_string(i) + "\n";
+    }
+    EXPECT_GT(interruptions, 0) << "none of the child's signals came";
+    EXPECT_EQ(run.output, lines);
+    EXPECT_EQ(run.errors, errors);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.signal, 0);
+}
+#endif
+
 TEST(RunProgram, SaysWhyAProgramDidNotStart)
 {
     const ProgramRun run = RunProgram(DCT_RUN_PROGRAM_CHILD_PATH "-missing", "", ProgramOptions());
@@ -82,7 +123,7 @@ TEST(RunProgram, SaysWhyAProgramDidNotStart)
 TEST(RunProgram, StartsWithStandardInputClosed)
 {
     ProgramOptions options;
-    options.closeStdin = true;
+    options.input = {Stream::kClosed};
     const ProgramRun run = RunChild("echo\nignored", options);
     EXPECT_EQ(run.errors, "stdin closed\n");
     EXPECT_EQ(run.status, 4);
@@ -93,27 +134,42 @@ TEST(RunProgram, TakesStandardInputFromAFile)
     const char* path = "run_program_test_input.txt";
     std::ofstream(path, std::ios::binary) << "echo\nfrom the file\n";
     ProgramOptions options;
-    options.stdinPath = path;
+    options.input = {Stream::kFile, path};
     const ProgramRun run = RunChild("echo\nnot this", options);
     std::remove(path);
     EXPECT_EQ(run.output, "from the file\n");
     EXPECT_EQ(run.status, 0);
 }
 
-TEST(RunProgram, WritesStandardOutputToAFile)
+// Either output stream into a file, the other still collected.
+TEST(RunProgram, WritesAnOutputStreamToAFile)
 {
     const char* path = "run_program_test_output.txt";
-    ProgramOptions options;
-    options.stdoutPath = path;
-    const ProgramRun run = RunChild("echo\ninto the file", options);
-    std::ifstream file(path, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
-    file.close();
-    std::remove(path);
-    EXPECT_EQ(written, "into the file");
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.status, 0);
+    const std::string flood(1 << 20, 'o');
+    const std::string floodErrors(1 << 20, 'e');
+    struct Case {
+        const char* name;
+        bool errors;  // else standard output
+        std::string written, collected;
+    } cases[] = {
+        {"standard output", false, flood, floodErrors},
+        {"standard error", true, floodErrors, flood},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOptions options;
+        (c.errors ? options.errors : options.output) = {Stream::kFile, path};
+        const ProgramRun run = RunChild("flood\n", options);
+        std::ifstream file(path, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+        file.close();
+        std::remove(path);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(c.errors ? run.output : run.errors, c.collected);
+        EXPECT_EQ(c.errors ? run.errors : run.output, "");
+        EXPECT_EQ(run.status, 0);
+    }
 }
 
 // How a write to a broken or missing standard output ends, as the failure tests rely on.
@@ -129,13 +185,13 @@ TEST(RunProgram, GivesTheChildTheStandardOutputAskedFor)
         int signal;
     };
     ProgramOptions closed;
-    closed.closeStdout = true;
+    closed.output = {Stream::kClosed};
     ProgramOptions gone;
-    gone.stdoutReaderGone = true;
+    gone.output = {Stream::kReaderGone};
     ProgramOptions goneIgnored = gone;
     goneIgnored.ignoreSigpipe = true;
     ProgramOptions full;
-    full.stdoutPath = "/dev/full";
+    full.output = {Stream::kFile, "/dev/full"};
     const Case cases[] = {
         {"collected", ProgramOptions(), "written\n", 0},
         {"closed", closed, "write failed: Bad file descriptor\n", 0},

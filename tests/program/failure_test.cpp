@@ -40,11 +40,11 @@ ProgramRun RunBenchmark(const std::string& input, const ProgramOptions& options)
 TEST(StreamFailures, AFailedWriteEndsTheRunWithOneLineNamingIt)
 {
     ProgramOptions full;
-    full.stdoutPath = "/dev/full";
+    full.output = {Stream::kFile, "/dev/full"};
     ProgramOptions closed;
-    closed.closeStdout = true;
+    closed.output = {Stream::kClosed};
     ProgramOptions readerGone;
-    readerGone.stdoutReaderGone = true;
+    readerGone.output = {Stream::kReaderGone};
     readerGone.ignoreSigpipe = true;
     const struct {
         const char* name;
@@ -67,7 +67,7 @@ TEST(StreamFailures, AFailedWriteEndsTheRunWithOneLineNamingIt)
 TEST(StreamFailures, APipeWhoseReaderHasGoneStopsTheProgramBySigpipe)
 {
     ProgramOptions options;
-    options.stdoutReaderGone = true;
+    options.output = {Stream::kReaderGone};
     const ProgramRun run = RunBenchmark(kLongRun, options);
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_EQ(run.status, -1);
@@ -78,9 +78,9 @@ TEST(StreamFailures, APipeWhoseReaderHasGoneStopsTheProgramBySigpipe)
 TEST(StreamFailures, AReadErrorEndsTheRunWithOneLineNamingIt)
 {
     ProgramOptions directory;
-    directory.stdinPath = ".";
+    directory.input = {Stream::kFile, "."};
     ProgramOptions closed;
-    closed.closeStdin = true;
+    closed.input = {Stream::kClosed};
     const struct {
         const char* name;
         ProgramOptions options;
@@ -102,7 +102,7 @@ TEST(StreamFailures, AReadErrorEndsTheRunWithOneLineNamingIt)
 TEST(EndlessInput, IsAnsweredAsAnOverlongLine)
 {
     ProgramOptions zeros;
-    zeros.stdinPath = "/dev/zero";
+    zeros.input = {Stream::kFile, "/dev/zero"};
     const struct {
         const char* name;
         std::string input;
@@ -130,7 +130,7 @@ TEST(ScalingReport, EndsWithItsMessageAndStatus1WhenItsReportCannotBeWritten)
 {
     const std::string row = "--benchmark_filter=^Accuracy/FastDCT/8/";
     ProgramOptions full;
-    full.stdoutPath = "/dev/full";
+    full.output = {Stream::kFile, "/dev/full"};
     full.arguments = {row};
     ProgramOptions fullFile;
     fullFile.arguments = {row, "--benchmark_out=/dev/full"};

@@ -10,7 +10,6 @@
 #if !defined(_WIN32)
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -62,9 +61,7 @@ bool AddressSpaceLimitHolds()
                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         _exit(probe == MAP_FAILED ? 0 : 1);
     }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return child > 0 && WaitForChild(child).status == 0;
 }
 
 // Why these tests cannot run here, or nullptr when they can.
@@ -267,9 +264,9 @@ void ExpectRefusedBeforeTheRamp(std::int32_t N)
 {
     ProgramOptions discard;
 #if defined(_WIN32)
-    discard.stdoutPath = "NUL";
+    discard.output = {Stream::kFile, "NUL"};
 #else
-    discard.stdoutPath = "/dev/null";
+    discard.output = {Stream::kFile, "/dev/null"};
 #endif
     const ProgramRun first = RunProgram(DCT_BENCHMARK_PATH, Answers(N, 0), discard);
     ASSERT_EQ(first.status, 1) << "the run was granted" << first.errors;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <sys/types.h>
+#include "child_end.h"
 #endif
 
 struct ProgramRun {
@@ -24,29 +24,42 @@ struct ProgramRun {
 constexpr int kChildSetupFailed = 126;
 #endif
 
+// Where one of the child's standard streams comes from or goes to.
+enum class Stream {
+    kRunner,      // the runner's: standard input holds `input`; output and errors are collected
+    kFile,        // the file at the option's path, read, or written from empty
+    kClosed,      // the descriptor closed as the program starts
+    kReaderGone,  // output only: a pipe whose read end is already closed, so the child's first
+                  // write meets a broken pipe
+#if !defined(_WIN32)
+    kSetUp,  // put in place by the child's setup (ProgramOptions::childSetup): a
+             // pseudo-terminal's, say
+#endif
+};
+
+struct StreamOption {
+    Stream is = Stream::kRunner;
+    const char* path = nullptr;  // for Stream::kFile
+};
+
 struct ProgramOptions {
     unsigned long long addressSpaceBytes = 0;  // RLIMIT_AS when nonzero (POSIX); on Windows
                                                // a job's limit on committed memory
-    const char* stdinPath = nullptr;           // open this as stdin instead of feeding `input`
-    const char* stdoutPath = nullptr;    // open this (write) as stdout instead of collecting it
-    bool closeStdin = false;             // start with fd 0 closed
-    bool closeStdout = false;            // start with fd 1 closed
+    StreamOption input;                        // the child's standard input
+    StreamOption output;                       // its standard output
+    StreamOption errors;                       // its standard error
     bool ignoreSigpipe = false;          // start with SIGPIPE ignored (POSIX; Windows has none)
-    bool stdoutReaderGone = false;       // stdout is a pipe whose read end is already closed
     std::vector<std::string> arguments;  // after the program's path (on Windows none may hold
                                          // a quote)
     std::size_t outputLimit = 0;  // when nonzero, the child is killed once more standard output
                                   // than this has come (POSIX)
 #if !defined(_WIN32)
     // What a test sets in the child before the program starts (a cgroup, a namespace, a
-    // session): run after fork with the standard streams in place, before the address-space
-    // limit and the exec. False ends the child with kChildSetupFailed and errno's reason.
+    // session, the streams it is given as Stream::kSetUp): run after fork with the runner's
+    // streams in place, before the address-space limit and the exec. False ends the child with
+    // kChildSetupFailed and errno's reason.
     bool (*childSetup)(void* argument) = nullptr;
     void* childSetupArgument = nullptr;
-    // The setup puts all three standard streams in place itself (a pseudo-terminal's, say):
-    // the runner then makes no pipe, collects nothing and sees neither input nor the stream
-    // options above.
-    bool setupPlacesStreams = false;
 #endif
 };
 

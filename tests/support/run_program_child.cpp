@@ -5,6 +5,9 @@
 //   abort     end abnormally
 //   write     write one line to standard output and say on standard error how it went
 //   arguments write each of its arguments to standard output, one a line
+//   signalling  (POSIX) send its parent SIGUSR1 before each of 20 lines to each output and
+//             before each of 20 moments after closing both, then exit with status 3: the
+//             runner's waits for output and for the end are interrupted again and again
 // With standard input closed it says so on standard error and exits with status 4.
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +22,8 @@
 #define read _read
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -52,6 +57,31 @@ std::string ReadAll()
     return text;
 }
 
+#ifndef _WIN32
+// Signals the parent, then gives it a moment to be waiting again.
+void Interrupt()
+{
+    kill(getppid(), SIGUSR1);
+    const timespec moment{0, 2000000};
+    nanosleep(&moment, nullptr);
+}
+
+int Signalling()
+{
+    for (int i = 0; i < 20; ++i) {
+        Interrupt();
+        Say(1, "line " + std::to_string(i) + "\n");
+        Interrupt();
+        Say(2, "error " + std::to_string(i) + "\n");
+    }
+    close(1);
+    close(2);
+    for (int i = 0; i < 20; ++i)
+        Interrupt();
+    return 3;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +113,10 @@ int main(int argc, char** argv)
     } else if (command == "arguments") {
         for (int i = 1; i < argc; ++i)
             Say(1, std::string(argv[i]) + "\n");
+#ifndef _WIN32
+    } else if (command == "signalling") {
+        return Signalling();
+#endif
     } else if (command == "write") {
         const auto n = write(1, "line\n", 5);
         Say(2, n == 5 ? std::string("written\n")

@@ -13,7 +13,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +107,74 @@ std::vector<std::string> EmulatorWords()
     return words;
 }
 
+// One of the child's standard streams as asked: where it goes, and what to call it in a
+// report.
+struct Placing {
+    const StreamOption* option;
+    int target;
+    const char* what;
+};
+
+// The descriptors made for one stream before the fork: the child's end, to become its stream,
+// and the runner's end of a collected pipe; -1 where there is none.
+struct Ends {
+    int child = -1;
+    int runner = -1;
+};
+
+void CloseBoth(Ends& ends)
+{
+    CloseIfOpen(ends.child);
+    CloseIfOpen(ends.runner);
+}
+
+// Makes the descriptors for one stream; false, errno saying why, when one cannot be made.
+bool Prepare(const Placing& placing, const std::string& input, Ends& ends)
+{
+    const bool reads = placing.target == STDIN_FILENO;
+    switch (placing.option->is) {
+    case Stream::kRunner:
+        if (reads) {
+            // Through an unlinked temporary file, so a child that stops reading early can
+            // never leave a writer blocked on a full pipe.
+            ends.child = DescriptorHolding(input);
+            return ends.child >= 0;
+        }
+        [[fallthrough]];
+    case Stream::kReaderGone: {
+        int fds[2];
+        if (reads) {
+            errno = EINVAL;
+            return false;
+        }
+        if (pipe(fds) != 0)
+            return false;
+        ends.child = fds[1];
+        ends.runner = fds[0];
+        if (placing.option->is == Stream::kReaderGone)
+            CloseIfOpen(ends.runner);
+        return true;
+    }
+    case Stream::kFile:
+        ends.child = reads ? open(placing.option->path, O_RDONLY)
+                           : open(placing.option->path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        return ends.child >= 0;
+    case Stream::kClosed:
+    case Stream::kSetUp: return true;
+    }
+    return false;
+}
+
+// Puts one stream in place in the child: its end moved onto the stream, or the stream closed;
+// one left to the setup is left alone.
+void PlaceInChild(const Placing& placing, int childEnd)
+{
+    if (placing.option->is == Stream::kClosed)
+        close(placing.target);
+    else if (placing.option->is != Stream::kSetUp)
+        Place(childEnd, placing.target, placing.what);
+}
+
 }  // namespace
 
 RunningProgram StartProgram(const std::string& path, const std::string& input,
@@ -128,68 +195,26 @@ RunningProgram StartProgram(const std::string& path, const std::string& input,
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    const bool streams = !options.setupPlacesStreams;
-    int inFd = -1;
-    // The input goes through an unlinked temporary file, so a child that stops reading early
-    // can never leave a writer blocked on a full pipe.
-    if (streams && !options.closeStdin && options.stdinPath == nullptr)
-        inFd = DescriptorHolding(input);
-    else if (streams && !options.closeStdin)
-        inFd = open(options.stdinPath, O_RDONLY);
-    if (streams && !options.closeStdin && inFd < 0) {
-        running.problem =
-            "RunProgram: cannot open the standard input: " + std::string(std::strerror(errno)) +
-            "\n";
-        return running;
-    }
-
-    int outPipe[2] = {-1, -1};
-    int errPipe[2] = {-1, -1};
-    int outFd = -1;  // the child's standard output, when it is not a collected pipe
-    bool ready = !streams || pipe(errPipe) == 0;
-    if (streams && ready && options.stdoutPath != nullptr) {
-        outFd = open(options.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ready = outFd >= 0;
-    } else if (streams && ready && !options.closeStdout) {
-        ready = pipe(outPipe) == 0;
-        if (ready && options.stdoutReaderGone) {
-            // No reader exists from the start, so the child's first write meets a broken pipe.
-            CloseIfOpen(outPipe[0]);
-            outFd = outPipe[1];
-            outPipe[1] = -1;
+    // Standard error first: the child's own failure reports go there.
+    const Placing placings[] = {{&options.errors, STDERR_FILENO, "standard error"},
+                                {&options.input, STDIN_FILENO, "standard input"},
+                                {&options.output, STDOUT_FILENO, "standard output"}};
+    Ends ends[3];
+    for (int i = 0; i < 3; ++i)
+        if (!Prepare(placings[i], input, ends[i])) {
+            running.problem = std::string("RunProgram: cannot set up the child's ") +
+                              placings[i].what + ": " + std::strerror(errno) + "\n";
+            for (Ends& made : ends)
+                CloseBoth(made);
+            return running;
         }
-    }
-    if (!ready) {
-        running.problem =
-            "RunProgram: cannot set up the child's output: " + std::string(std::strerror(errno)) +
-            "\n";
-        CloseIfOpen(inFd);
-        CloseIfOpen(outFd);
-        for (int* fds : {outPipe, errPipe}) {
-            CloseIfOpen(fds[0]);
-            CloseIfOpen(fds[1]);
-        }
-        return running;
-    }
-    if (outPipe[1] >= 0)
-        outFd = outPipe[1];
 
     const pid_t child = fork();
     if (child == 0) {
-        if (streams) {
-            CloseIfOpen(outPipe[0]);
-            CloseIfOpen(errPipe[0]);
-            // stderr first: the child's own failure reports go there.
-            Place(errPipe[1], STDERR_FILENO, "standard error");
-            if (options.closeStdin)
-                close(STDIN_FILENO);
-            else
-                Place(inFd, STDIN_FILENO, "standard input");
-            if (options.closeStdout)
-                close(STDOUT_FILENO);
-            else
-                Place(outFd, STDOUT_FILENO, "standard output");
-        }
+        for (Ends& made : ends)
+            CloseIfOpen(made.runner);
+        for (int i = 0; i < 3; ++i)
+            PlaceInChild(placings[i], ends[i].child);
         signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
         if (options.childSetup != nullptr && !options.childSetup(options.childSetupArgument))
             ChildFails("the child's setup", kChildSetupFailed);
@@ -205,18 +230,17 @@ RunningProgram StartProgram(const std::string& path, const std::string& input,
         execvp(argv[0], argv.data());
         ChildFails(argv[0]);
     }
-    CloseIfOpen(inFd);
-    CloseIfOpen(outFd);
-    CloseIfOpen(errPipe[1]);
+    for (Ends& made : ends)
+        CloseIfOpen(made.child);
     if (child < 0) {
         running.problem = "RunProgram: fork failed: " + std::string(std::strerror(errno)) + "\n";
-        CloseIfOpen(outPipe[0]);
-        CloseIfOpen(errPipe[0]);
+        for (Ends& made : ends)
+            CloseBoth(made);
         return running;
     }
     running.pid = child;
-    running.output = outPipe[0];
-    running.errors = errPipe[0];
+    running.output = ends[2].runner;
+    running.errors = ends[0].runner;
     return running;
 }
 
@@ -229,17 +253,9 @@ ProgramRun FinishProgram(RunningProgram& running, std::size_t outputLimit)
     }
     Drain(running.output, running.errors, running.pid, outputLimit, run);
     running.output = running.errors = -1;
-
-    int wstatus = 0;
-    pid_t waited;
-    while ((waited = waitpid(running.pid, &wstatus, 0)) < 0 && errno == EINTR) {
-    }
-    if (waited == running.pid) {
-        if (WIFEXITED(wstatus))
-            run.status = WEXITSTATUS(wstatus);
-        if (WIFSIGNALED(wstatus))
-            run.signal = WTERMSIG(wstatus);
-    }
+    const ChildEnd end = WaitForChild(running.pid);
+    run.status = end.status;
+    run.signal = end.signal;
     running.pid = -1;
     return run;
 }

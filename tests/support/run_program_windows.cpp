@@ -55,6 +55,38 @@ void ReadAll(HANDLE pipe, std::string* text)
         text->append(chunk, n);
 }
 
+// The child's handle for one standard stream, inheritable, and the runner's end of a pipe it
+// collects (else left invalid); a closed stream gets no handle. False when one cannot be made.
+bool Prepare(const StreamOption& option, bool reads, const std::string& input, HANDLE& child,
+             HANDLE& runner)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    switch (option.is) {
+    case Stream::kRunner:
+        if (reads) {
+            child = Inheritable(InputFile(input));
+            return child != INVALID_HANDLE_VALUE;
+        }
+        [[fallthrough]];
+    case Stream::kReaderGone:
+        if (reads || !CreatePipe(&runner, &child, &inherit, 0))
+            return false;
+        // The runner's end stays out of the child, or the pipe would never report its end.
+        SetHandleInformation(runner, HANDLE_FLAG_INHERIT, 0);
+        if (option.is == Stream::kReaderGone)
+            CloseIfOpen(runner);
+        return true;
+    case Stream::kFile:
+        child = reads ? CreateFileA(option.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                      : CreateFileA(option.path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return child != INVALID_HANDLE_VALUE;
+    case Stream::kClosed: return true;
+    }
+    return false;
+}
+
 // Each word quoted for the child's command-line parser, which splits at spaces outside quotes.
 std::string CommandLine(const std::string& path, const std::vector<std::string>& arguments)
 {
@@ -71,47 +103,25 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
 {
     ProgramRun run;
     HANDLE in = INVALID_HANDLE_VALUE;
+    HANDLE inRead = INVALID_HANDLE_VALUE;  // never made: standard input is never a pipe
     HANDLE out = INVALID_HANDLE_VALUE;
     HANDLE outRead = INVALID_HANDLE_VALUE;
     HANDLE err = INVALID_HANDLE_VALUE;
     HANDLE errRead = INVALID_HANDLE_VALUE;
     HANDLE job = INVALID_HANDLE_VALUE;
     auto closeAll = [&] {
-        for (HANDLE* handle : {&in, &out, &outRead, &err, &errRead, &job})
+        for (HANDLE* handle : {&in, &inRead, &out, &outRead, &err, &errRead, &job})
             CloseIfOpen(*handle);
     };
 
-    if (options.stdinPath != nullptr && !options.closeStdin)
-        in = CreateFileA(options.stdinPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    else if (!options.closeStdin)
-        in = InputFile(input);
-    if (!options.closeStdin && in == INVALID_HANDLE_VALUE) {
-        run.errors = LastError("opening the standard input");
-        return run;
-    }
-    Inheritable(in);
-
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    bool ready = CreatePipe(&errRead, &err, &inherit, 0) != 0;
-    if (ready && options.stdoutPath != nullptr) {
-        out = CreateFileA(options.stdoutPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ready = out != INVALID_HANDLE_VALUE;
-    } else if (ready && !options.closeStdout) {
-        ready = CreatePipe(&outRead, &out, &inherit, 0) != 0;
-        if (ready && options.stdoutReaderGone)
-            CloseIfOpen(outRead);
-    }
+    const bool ready = Prepare(options.input, true, input, in, inRead) &&
+                       Prepare(options.output, false, input, out, outRead) &&
+                       Prepare(options.errors, false, input, err, errRead);
     if (!ready) {
-        run.errors = LastError("setting up the child's output");
+        run.errors = LastError("setting up the child's standard streams");
         closeAll();
         return run;
     }
-    // The parent's ends stay out of the child, or the pipes would never report their end.
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    if (outRead != INVALID_HANDLE_VALUE)
-        SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -152,7 +162,10 @@ ProgramRun RunProgram(const std::string& path, const std::string& input,
     CloseIfOpen(out);
     CloseIfOpen(err);
 
-    std::thread errors(ReadAll, errRead, &run.errors);
+    std::thread errors([&] {
+        if (errRead != INVALID_HANDLE_VALUE)
+            ReadAll(errRead, &run.errors);
+    });
     if (outRead != INVALID_HANDLE_VALUE)
         ReadAll(outRead, &run.output);
     errors.join();

@@ -79,7 +79,7 @@ inline void KeepWineUp(const TestedProgram& program)
     options.arguments = program.arguments;
     options.childSetup = PlaceKeeperStreams;
     options.childSetupArgument = &keeper;
-    options.setupPlacesStreams = true;
+    options.input = options.output = options.errors = {Stream::kSetUp};
     // Never waited for: it ends with this process, its input's writer.
     const pid_t child = StartProgram(program.path, "", options).pid;
     close(input[0]);
@@ -500,10 +500,9 @@ inline bool TakeJobReport(int reports, TerminalRun& run, bool& ended, int& wstat
         return true;
     }
     ended = true;
-    if (WIFEXITED(wstatus))
-        run.status = WEXITSTATUS(wstatus);
-    if (WIFSIGNALED(wstatus))
-        run.signal = WTERMSIG(wstatus);
+    const ChildEnd end = EndOf(wstatus);
+    run.status = end.status;
+    run.signal = end.signal;
     return true;
 }
 
@@ -594,7 +593,7 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
     start.arguments = Tested().arguments;
     start.childSetup = StartOnTerminal;
     start.childSetupArgument = &setup;
-    start.setupPlacesStreams = true;
+    start.input = start.output = start.errors = {Stream::kSetUp};
     RunningProgram running;
     if (ready && piped)
         running = StartProgram(Tested().path, "", start);
