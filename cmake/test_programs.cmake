@@ -87,8 +87,9 @@ endfunction()
 # Registers the GoogleTest cases of target with ctest: each case found by running the program
 # (at test time in a cross build, where the build machine may not run it), or the whole program
 # as one test. The cases the filter LONG names become tests of their own, labelled long too.
-# Arguments: PREFIX LONG LABELS...
-function(dct_register_cases target prefix long long_label)
+# PROPERTIES are the ctest properties of every test it makes.
+# Arguments: PREFIX LONG LONG_LABEL PROPERTIES LABELS...
+function(dct_register_cases target prefix long long_label properties)
   set(labels ${ARGN})
   set(long_labels ${labels} ${long_label} long)
   list(REMOVE_DUPLICATES long_labels)
@@ -98,8 +99,8 @@ function(dct_register_cases target prefix long long_label)
       set(mode PRE_TEST)
     endif()
     set(discover TEST_PREFIX "${prefix}" DISCOVERY_MODE ${mode} DISCOVERY_TIMEOUT 60)
-    if(dct_test_properties)
-      list(APPEND discover PROPERTIES ${dct_test_properties})
+    if(properties)
+      list(APPEND discover PROPERTIES ${properties})
     endif()
     set(names ${prefix}${target}_TESTS)
     if(long)
@@ -117,19 +118,19 @@ function(dct_register_cases target prefix long long_label)
     if(long)
       add_test(NAME ${test} COMMAND ${target} --gtest_filter=-${long})
       add_test(NAME ${test}_long COMMAND ${target} --gtest_filter=${long})
-      set_tests_properties(${test}_long PROPERTIES LABELS "${long_labels}" ${dct_test_properties})
+      set_tests_properties(${test}_long PROPERTIES LABELS "${long_labels}" ${properties})
     else()
       add_test(NAME ${test} COMMAND ${target})
     endif()
-    if(labels OR dct_test_properties)
-      set_tests_properties(${test} PROPERTIES LABELS "${labels}" ${dct_test_properties})
+    if(labels OR properties)
+      set_tests_properties(${test} PROPERTIES LABELS "${labels}" ${properties})
     endif()
   endif()
 endfunction()
 
 # Records one dct_test call for test_declarations.json: its name, its source from the tree's
 # root, and its arguments as given (its labels before dct_test adds any).
-function(dct_record_call name source starts labels long_cases longest prefix)
+function(dct_record_call name source starts labels long_cases longest prefix timeout)
   file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
   dct_json_string(source "${source}")
   dct_json_strings(starts ${starts})
@@ -141,15 +142,19 @@ function(dct_record_call name source starts labels long_cases longest prefix)
   else()
     set(longest false)
   endif()
+  if(NOT timeout)
+    set(timeout null)
+  endif()
   string(CONCAT call "    {\"name\": \"${name}\", \"source\": ${source}, \"starts\": ${starts}, "
          "\"labels\": ${labels}, \"long_cases\": ${long_cases}, \"longest\": ${longest}, "
-         "\"test_prefix\": ${prefix}}")
+         "\"test_prefix\": ${prefix}, \"timeout\": ${timeout}}")
   set_property(GLOBAL APPEND PROPERTY dct_test_calls "${call}")
 endfunction()
 
 # Declares one test program and its ctest tests:
 #   dct_test(NAME [SOURCE FILE] [SOURCES FILE...] [LINKS LIBRARY...] [STARTS TARGET...]
-#            [LABELS LABEL...] [LONG_CASES FILTER [LONGEST]] [TEST_PREFIX PREFIX])
+#            [LABELS LABEL...] [LONG_CASES FILTER [LONGEST]] [TEST_PREFIX PREFIX]
+#            [TIMEOUT SECONDS])
 # SOURCE   its own source, NAME.cpp by default; program/NAME.cpp when it starts the program
 # SOURCES  more sources of its own
 # LINKS    what it tests: the dialogue library (with the transforms) by default; every test
@@ -170,10 +175,13 @@ endfunction()
 #          labelled longest too
 # TEST_PREFIX the prefix of its cases' ctest names, for a second build of another program's
 #          source, whose cases have the same names
+# TIMEOUT  ctest's timeout for each of its tests (a case, or the whole program where cases
+#          are not registered one by one), which the program knows as DCT_TEST_TIMEOUT_S: one
+#          that waits on a child can then give up, and tell what it waited for, first
 # Adding a test program is one call; every configuration then runs it unless its labels say
 # otherwise.
 function(dct_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "LONGEST" "SOURCE;LONG_CASES;TEST_PREFIX"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "LONGEST" "SOURCE;LONG_CASES;TEST_PREFIX;TIMEOUT"
                         "SOURCES;LINKS;STARTS;LABELS")
   foreach(label IN LISTS arg_LABELS)
     if(NOT label IN_LIST dct_test_labels)
@@ -196,7 +204,7 @@ function(dct_test name)
     set(arg_SOURCE ${folder}${name}.cpp)
   endif()
   dct_record_call(${name} "${arg_SOURCE}" "${arg_STARTS}" "${arg_LABELS}" "${arg_LONG_CASES}"
-                  "${arg_LONGEST}" "${arg_TEST_PREFIX}")
+                  "${arg_LONGEST}" "${arg_TEST_PREFIX}" "${arg_TIMEOUT}")
   if(NOT DEFINED arg_LINKS AND NOT LINKS IN_LIST arg_KEYWORDS_MISSING_VALUES)
     set(arg_LINKS dialogue)
   endif()
@@ -225,5 +233,11 @@ function(dct_test name)
     list(REMOVE_DUPLICATES target_labels)
   endif()
   dct_label_targets(${name} ${target_labels})
-  dct_register_cases(${name} "${arg_TEST_PREFIX}" "${arg_LONG_CASES}" ${long_label} ${labels})
+  set(properties ${dct_test_properties})
+  if(arg_TIMEOUT)
+    list(APPEND properties TIMEOUT ${arg_TIMEOUT})
+    target_compile_definitions(${name} PRIVATE DCT_TEST_TIMEOUT_S=${arg_TIMEOUT})
+  endif()
+  dct_register_cases(${name} "${arg_TEST_PREFIX}" "${arg_LONG_CASES}" ${long_label}
+                     "${properties}" ${labels})
 endfunction()

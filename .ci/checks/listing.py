@@ -20,6 +20,8 @@ class Test:
     # The CMake files and commands the test was added from, innermost first, as (file,
     # command or None); none for a test gtest_discover_tests found.
     backtrace: list = field(default_factory=list)
+    # ctest's TIMEOUT for the test, in seconds; None when it has none of its own.
+    timeout: float = None
 
 
 def backtrace(graph, index):
@@ -43,11 +45,14 @@ def parse(text):
     tests = []
     for entry in listing.get("tests", []):
         labels = []
+        timeout = None
         for prop in entry.get("properties", []):
             if prop.get("name") == "LABELS":
                 labels = list(prop.get("value", []))
+            if prop.get("name") == "TIMEOUT":
+                timeout = float(prop.get("value"))
         tests.append(Test(entry["name"], list(entry.get("command", [])), labels,
-                          backtrace(graph, entry.get("backtrace"))))
+                          backtrace(graph, entry.get("backtrace")), timeout))
     return tests
 
 

@@ -1376,8 +1376,9 @@ TEST_P(MovedToTheBackground, IsNeverStoppedForTheTerminalsModes)
     const std::size_t inTheBackground = kMidPhaseStep + (c.byCtrlZ ? 1 : 0);
     ASSERT_GT(run.stepAt.size(), inTheBackground);
     EXPECT_FALSE(DrawnAfter(run, inTheBackground)) << "drawn while the shell had the terminal";
-    for (std::size_t i = 0; i < run.stops.size(); ++i)
-        EXPECT_EQ(run.stops[i], c.byCtrlZ && i == 0 ? SIGTSTP : SIGTTIN) << StopsTold(run.stops);
+    const std::vector<int> stops =
+        c.byCtrlZ ? std::vector<int>{SIGTSTP, SIGTTIN} : std::vector<int>{SIGTTIN};
+    EXPECT_EQ(run.stops, stops) << StopsTold(run.stops);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0);
     const std::string expected = TypedScreen(PlainOutput(size), size, {});

@@ -1,5 +1,6 @@
 """Tests of the ctest labels on the real build: each label marks what cmake/test_programs.cmake
-and docs/development.md say it marks, since CI's configurations choose their tests by them.
+and docs/development.md say it marks, since CI's configurations choose their tests by them;
+and each test's timeout is the one its call declares.
 
 The build is DCT_BUILD_DIR. What its test programs declared, the labels and each LABEL_tests
 target, CMake writes there as test_declarations.json (cmake/test_programs.cmake); what they
@@ -255,6 +256,17 @@ class LabelsTest(unittest.TestCase):
                 self.assertIn(file[:-len(".cpp")], called,
                               f"tests/program/{file}: no dct_test call in tests/CMakeLists.txt"
                               " builds it")
+
+    def test_timeouts_are_the_declarations(self):
+        """Each test dct_test made has the ctest timeout its call gives (TIMEOUT), and none
+        where the call gives none: the program, compiled with the same number, gives up what
+        it waits for before ctest would end it."""
+        made = self.dct_tests()
+        self.assertTrue(any(d["timeout"] for _, d in made), "no dct_test call gives a TIMEOUT")
+        for test, declaration in made:
+            self.assertEqual(test.timeout, declaration["timeout"],
+                             f"{test.name}: its ctest timeout is not its dct_test call's"
+                             " TIMEOUT (set it there, tests/CMakeLists.txt, not apart)")
 
     def test_fuzz_and_scripts_labels(self):
         """fuzz marks exactly fuzz/CMakeLists.txt's tests, scripts tests/scripts/'s."""

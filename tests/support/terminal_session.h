@@ -33,6 +33,10 @@
 
 #include "openpty.h"
 #include "run_program.h"
+
+#ifndef DCT_TEST_TIMEOUT_S
+#error "the terminal tests need ctest's timeout: declare them with dct_test's TIMEOUT"
+#endif
 #include "slow_dct_call.h"
 #include "temporary_file.h"
 #include "terminal_model.h"
@@ -448,6 +452,20 @@ inline std::string Escaped(const std::string& text, std::size_t count)
     return escaped;
 }
 
+// What a run that stopped short of step next tells of it: the step, its cue, and whether the
+// cue had shown (its delay then running).
+inline std::string StepAwaited(const std::vector<Step>& steps, std::size_t next, bool cueShown)
+{
+    if (next >= steps.size())
+        return "after its last step";
+    const Step& step = steps[next];
+    const std::string cue = step.cue.empty()
+                                ? "a progress text counting " + std::to_string(step.shownCount)
+                                : "\"" + Escaped(step.cue, 80) + "\"";
+    return "step " + std::to_string(next) + "'s cue, " + cue +
+           (cueShown ? ", had shown, its delay running" : ", never showed");
+}
+
 inline bool CueShown(const Step& step, const std::string& since)
 {
     if (!step.cue.empty())
@@ -550,6 +568,39 @@ inline void Drain(int controller, std::string& text)
     }
 }
 
+// ctest ends a test program that runs past its timeout (DCT_TEST_TIMEOUT_S, which CMake gives
+// both) with no word of what it waited for: a run is given up, and says so, this long before.
+constexpr int kTestTimeoutMs = DCT_TEST_TIMEOUT_S * 1000;
+constexpr int kReportMs = 30000;
+
+// When this test program started, near enough: its static objects' construction.
+inline const std::chrono::steady_clock::time_point kTestsStarted = std::chrono::steady_clock::now();
+
+inline double MsSinceTheTestsStarted()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                     kTestsStarted)
+        .count();
+}
+
+// How long a run may take once it has started elapsedMs into the test program: its own
+// deadline, or what is left before ctest's timeout less the time to report, whichever is less.
+inline int RunDeadlineMs(int deadlineMs, double elapsedMs)
+{
+    const double left = kTestTimeoutMs - kReportMs - elapsedMs;
+    return left < deadlineMs ? std::max(0, static_cast<int>(left)) : deadlineMs;
+}
+
+// What a run given up at its deadline says: its own, or ctest's.
+inline std::string DeadlineMissed(int ownMs, int givenMs)
+{
+    if (givenMs >= ownMs)
+        return "the program did not end within " + std::to_string(ownMs / 1000) + " s";
+    return "the test program's time ran out (ctest's timeout of " +
+           std::to_string(kTestTimeoutMs / 1000) + " s, less " + std::to_string(kReportMs / 1000) +
+           " s to report)";
+}
+
 // Runs the program with its standard error (and standard output, unless in a file) on a
 // pseudo-terminal of the given width, doing each step in turn once its cue shows, collecting
 // what the terminal receives until the program has ended.
@@ -613,15 +664,15 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
         kill(child, SIGKILL);
         FinishProgram(running);
     }
+    bool waiting = false;  // the next step's cue has shown; its delay runs
     if (child < 0 || program < 0) {
         run.problem = "cannot start the program";
         if (!running.problem.empty())
             run.problem += ": " + running.problem.substr(0, running.problem.find('\n'));
     } else {
-        const Clock::time_point deadline =
-            Clock::now() + std::chrono::milliseconds(options.deadlineMs);
+        const int deadlineMs = RunDeadlineMs(options.deadlineMs, MsSinceTheTestsStarted());
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
         Clock::time_point cued, acted, heard = Clock::now();
-        bool waiting = false;   // the next step's cue has shown; its delay runs
         bool jobEnded = false;  // the shell of a job told its end
         std::size_t from = 0;   // where the next step's cue is looked for
         char chunk[65536];
@@ -634,9 +685,8 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
                 TakeJobReport(reports[0], run, jobEnded, wstatus);
             const Clock::time_point now = Clock::now();
             if (now > deadline && run.problem.empty()) {
-                run.problem = "the program did not end within " +
-                              std::to_string(options.deadlineMs / 1000) + " s, after step " +
-                              std::to_string(run.stepAt.size()) +
+                run.problem = DeadlineMissed(options.deadlineMs, deadlineMs) + ": " +
+                              StepAwaited(options.steps, run.stepAt.size(), waiting) +
                               "; the terminal's last bytes: " + Escaped(run.terminal, 160);
                 kill(program, SIGKILL);
                 kill(child, SIGKILL);
@@ -644,8 +694,8 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
             if (options.idleMs > 0 && now - heard > std::chrono::milliseconds(options.idleMs) &&
                 run.problem.empty()) {
                 run.problem = "nothing reached the terminal for " +
-                              std::to_string(options.idleMs / 1000) + " s before step " +
-                              std::to_string(run.stepAt.size()) +
+                              std::to_string(options.idleMs / 1000) + " s and " +
+                              StepAwaited(options.steps, run.stepAt.size(), waiting) +
                               ": the program waits for a key no step types";
                 for (const int stop : run.stops)
                     run.problem += ", stopped by signal " + std::to_string(stop);
@@ -700,7 +750,9 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
             run.signal = ended.signal;
         }
         if (run.problem.empty() && run.stepAt.size() < options.steps.size())
-            run.problem = "the program ended before step " + std::to_string(run.stepAt.size());
+            run.problem = "the program ended before " +
+                          StepAwaited(options.steps, run.stepAt.size(), waiting) +
+                          "; the terminal's last bytes: " + Escaped(run.terminal, 160);
         if (file >= 0)
             run.file = ReadAll(file);
         if (errors >= 0)
