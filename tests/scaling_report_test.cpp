@@ -412,6 +412,23 @@ TEST(ScalingMethods, EachHasItsRowsAtEveryLengthToItsLongest)
     }
 }
 
+// The fault this guards against: an entry's longest N itself wrong (the direct sum's given
+// the fast methods' 2^20, hours of rows; a library's cut to 4096), which the rows follow and
+// the test above cannot see. Written here apart from the table: the direct sum's rows stop
+// at 4096, where a call takes milliseconds; every O(N log N) method's reach 2^20, as the
+// report's tables in the docs do.
+TEST(ScalingMethods, EachReachesTheLongestLengthItsKindHas)
+{
+    constexpr std::int32_t kDirectLongest = 4096;
+    constexpr std::int32_t kFastLongest = 1 << 20;
+    std::size_t count = 0;
+    const ScalingMethod* methods = ScalingMethods(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool direct = methods[i].transform == SlowDCT;
+        EXPECT_EQ(methods[i].largest, direct ? kDirectLongest : kFastLongest) << methods[i].name;
+    }
+}
+
 // The method an accuracy row names, from the table of methods, on values[0..N-1] in place;
 // false for a row the table does not know, or a method that cannot run at N.
 bool RunNamedMethod(const std::string& row, double* values, std::int32_t N)

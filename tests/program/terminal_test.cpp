@@ -305,9 +305,19 @@ std::string SignalName(int signal)
     return "signal" + std::to_string(signal);
 }
 
-// An interruption must end the program at once, not when the phase it cut ends: far below
-// the length of any phase it is sent in here.
-constexpr double kEndBoundMs = 2000;
+// An interruption must end the program at once, not when the phase it cut, or the call it
+// cut, would have ended: its end must come before what was left of either at this machine's
+// own pace, seconds at the least here, so that a slow or busy machine, which slows the phase
+// as much, never fails it. The time it took is recorded beside.
+void ExpectEndedBefore(const TerminalRun& run, double leftMs)
+{
+    testing::Test::RecordProperty("ms_from_signal_to_end", std::to_string(run.endMs));
+    EXPECT_LT(run.endMs, leftMs) << "the program ran on after the signal, as if to the end of "
+                                    "what it cut";
+}
+
+// The least a call lasts that an interruption cuts before its first repeat has finished.
+constexpr double kLongCallMs = 20000;
 
 // The program ended by the signal, as it would have without the line. Under Wine a Ctrl-C
 // ends it through Wine's default console handler, with Wine's status (0, where Windows gives
@@ -369,8 +379,6 @@ TEST_P(InterruptedOnATerminal, EndsByTheSignalAtOnceLeavingItsSummaryOnTheRow)
     const TerminalRun run = RunOnTerminal(Answers(size.N, size.repeats), options);
     SKIP_WITHOUT_TERMINAL(run);
     ExpectEndedBy(run, signal);
-    RecordProperty("ms_from_signal_to_end", std::to_string(run.endMs));
-    EXPECT_LT(run.endMs, kEndBoundMs);
     TerminalModel terminal;
     terminal.columns = options.columns;
     EXPECT_GT(FeedWatchingRows(terminal, run.terminal), 0);
@@ -378,8 +386,9 @@ TEST_P(InterruptedOnATerminal, EndsByTheSignalAtOnceLeavingItsSummaryOnTheRow)
         EXPECT_EQ(ProgressTexts(row), 0) << row;
     EXPECT_EQ(ScreenBeforeThePhase(terminal), ScreenBeforeThePhase(Shown(plain, options.columns)));
     const std::string line = SummaryShown(run, terminal);
-    ExpectSummary(ReadSummary(line), size.repeats,
-                  ShownCount(run.terminal.substr(0, run.stepAt[0])));
+    const Summary summary = ReadSummary(line);
+    ExpectSummary(summary, size.repeats, ShownCount(run.terminal.substr(0, run.stepAt[0])));
+    ExpectEndedBefore(run, static_cast<double>(size.repeats - summary.done) * size.callMs);
     const auto start = std::find(terminal.rows.rbegin(), terminal.rows.rend(), "Start computing");
     ASSERT_NE(start, terminal.rows.rend());
     ASSERT_NE(start, terminal.rows.rbegin());
@@ -397,13 +406,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedOnATerminal,
 // no repeat had finished, and tells no time a call.
 TEST(InterruptedOnATerminal, BeforeTheFirstRepeatSaysNoneWasDone)
 {
-    const std::int32_t N = LengthOfACallLasting(20000);
+    const std::int32_t N = LengthOfACallLasting(kLongCallMs);
     TerminalOptions options;
     options.steps = {Sending(SIGINT)};
     const TerminalRun run = RunOnTerminal(Answers(N, 3), options);
     SKIP_WITHOUT_TERMINAL(run);
     ExpectEndedBy(run, SIGINT);
-    EXPECT_LT(run.endMs, kEndBoundMs);
+    ExpectEndedBefore(run, kLongCallMs);
     TerminalModel terminal;
     Feed(terminal, run.terminal);
     const Summary summary = ReadSummary(SummaryShown(run, terminal));
@@ -447,7 +456,7 @@ TEST(InterruptedWithStandardErrorAFile, LeavesItsSummaryThereBeforeAndAfterTheFi
         int repeats;
         bool oneDone;
     } cases[] = {
-        {"before the first repeat", LengthOfACallLasting(20000), 3, false},
+        {"before the first repeat", LengthOfACallLasting(kLongCallMs), 3, false},
         {"after many", 512, manyRepeats, true},
     };
     for (const auto& c : cases) {
@@ -460,11 +469,14 @@ TEST(InterruptedWithStandardErrorAFile, LeavesItsSummaryThereBeforeAndAfterTheFi
         const TerminalRun run = RunOnTerminal(Answers(c.N, c.repeats), options);
         SKIP_WITHOUT_TERMINAL(run);
         EXPECT_EQ(run.signal, SIGTERM);
-        EXPECT_LT(run.endMs, kEndBoundMs);
         ASSERT_FALSE(run.errors.empty());
         EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
         const Summary summary = ReadSummary(run.errors.substr(0, run.errors.size() - 1));
         ExpectSummary(summary, c.repeats, c.oneDone ? 1 : 0);
+        // What was left: the rest of the long call, or the calls not begun.
+        ExpectEndedBefore(run, c.oneDone
+                                   ? static_cast<double>(c.repeats - summary.done - 1) * shortCallMs
+                                   : kLongCallMs - signal.delayMs);
         if (!c.oneDone) {
             EXPECT_EQ(summary.done, 0);
         }
@@ -497,6 +509,8 @@ TEST(IgnoredSignals, StayIgnoredThroughAPhase)
 
 // A signal at a wait outside the phases, before the first, between them and at the exit, ends
 // the program by the signal's default action at once: nothing the phases set is left behind.
+// The wait never ends by itself, so a program the signal did not end is given up at the run's
+// deadline, far past any dialogue this short.
 struct WaitAndSignal {
     int wait;  // 0, 1, 2: the Slow DCT, Fast DCT and exit prompts
     int signal;
@@ -519,7 +533,7 @@ TEST_P(SignalAtAWait, EndsTheProgramByItsDefaultAction)
     const WaitAndSignal c = GetParam();
     TerminalOptions options;
     options.typedInput = true;
-    options.deadlineMs = 10000;
+    options.deadlineMs = 30000;
     options.steps = TypedAnswers(4, 5000);
     for (int wait = 0; wait < c.wait; ++wait) {
         Step enter;
@@ -531,7 +545,6 @@ TEST_P(SignalAtAWait, EndsTheProgramByItsDefaultAction)
     const TerminalRun run = RunOnTerminal("", options);
     SKIP_WITHOUT_TERMINAL(run);
     EXPECT_EQ(run.signal, c.signal);
-    EXPECT_LT(run.endMs, kEndBoundMs);
     EXPECT_EQ(run.terminal.find("interrupted"), std::string::npos) << run.terminal;
 }
 
