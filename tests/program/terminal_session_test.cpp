@@ -17,12 +17,25 @@
 
 namespace {
 
+// A step that types once its cue shows.
 Step Typing(const char* cue, const char* typed)
 {
     Step step;
     step.cue = cue;
     step.typed = typed;
     return step;
+}
+
+// A run's options: its answers typed by the steps, or read from a file, so that the program
+// runs to its end.
+TerminalOptions Run(bool typedInput, int idleMs, int deadlineMs, const std::vector<Step>& steps)
+{
+    TerminalOptions options;
+    options.typedInput = typedInput;
+    options.idleMs = idleMs;
+    options.deadlineMs = deadlineMs;
+    options.steps = steps;
+    return options;
 }
 
 }  // namespace
@@ -32,10 +45,7 @@ Step Typing(const char* cue, const char* typed)
 // idle time, or the run's deadline passed.
 struct ShortRun {
     const char* name;
-    bool typedInput;  // else the answers from a file, so the program runs to its end
-    int idleMs;
-    int deadlineMs;
-    std::vector<Step> steps;
+    TerminalOptions options;
     const char* told;  // how the problem starts
 };
 
@@ -43,44 +53,24 @@ class StoppedShort : public testing::TestWithParam<ShortRun> {};
 
 TEST_P(StoppedShort, NamesTheStepAndTheCueItWaitedFor)
 {
-    const ShortRun& c = GetParam();
-    TerminalOptions options;
-    options.typedInput = c.typedInput;
-    options.idleMs = c.idleMs;
-    options.deadlineMs = c.deadlineMs;
-    options.steps = c.steps;
-    const TerminalRun run = RunOnTerminal(Answers(4, 1), options);
+    const TerminalRun run = RunOnTerminal(Answers(4, 1), GetParam().options);
     if (run.noTerminal)
         GTEST_SKIP() << run.problem;
-    EXPECT_EQ(run.problem.substr(0, std::string(c.told).size()), c.told) << run.problem;
+    const std::string told = GetParam().told;
+    EXPECT_EQ(run.problem.substr(0, told.size()), told) << run.problem;
     EXPECT_NE(run.problem.find("; the terminal's last bytes: "), std::string::npos) << run.problem;
 }
 
 const ShortRun kShortRuns[] = {
-    {"TheProgramEnded",
-     false,
-     0,
-     120000,
-     {Typing("never printed", "x")},
+    {"TheProgramEnded", Run(false, 0, 120000, {Typing("never printed", "x")}),
      "the program ended before step 0's cue, \"never printed\", never showed"},
-    {"TheProgramEndedBeforeAProgressText",
-     false,
-     0,
-     120000,
-     {Step()},
+    {"TheProgramEndedBeforeAProgressText", Run(false, 0, 120000, {Step()}),
      "the program ended before step 0's cue, a progress text counting 0, never showed"},
     {"NothingCameForTheIdleTime",
-     true,
-     1000,
-     120000,
-     {Typing("Length of Array:", "4\r"), Typing("never printed", "x")},
+     Run(true, 1000, 120000, {Typing("Length of Array:", "4\r"), Typing("never printed", "x")}),
      "nothing reached the terminal for 1 s and step 1's cue, \"never printed\", never "
      "showed"},
-    {"TheDeadlinePassed",
-     true,
-     0,
-     1000,
-     {Typing("never printed", "x")},
+    {"TheDeadlinePassed", Run(true, 0, 1000, {Typing("never printed", "x")}),
      "the program did not end within 1 s: step 0's cue, \"never printed\", never showed"},
 };
 
@@ -88,6 +78,20 @@ INSTANTIATE_TEST_SUITE_P(Ways, StoppedShort, testing::ValuesIn(kShortRuns),
                          [](const testing::TestParamInfo<ShortRun>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+// What a run takes of the reports written on a pipe, once its write end is closed.
+TerminalRun ReportsRead(int reports[2], bool& ended)
+{
+    close(reports[1]);
+    TerminalRun run;
+    ReadJobReports(reports[0], run, ended);
+    close(reports[0]);
+    return run;
+}
+
+}  // namespace
 
 // The stops of a job reach its run as the shell reports them, in turn, but for the harness's
 // own freezes (SIGSTOP), with whether the terminal echoed at each; then its end. Told here by
@@ -99,6 +103,10 @@ TEST(JobReports, TellEachStopInTurnAndTheEnd)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A group of its own, whose parent is in another group of the session, as a job's is:
+        // in an orphaned group (this test's own, run with no terminal) the kernel discards a
+        // stop by SIGTSTP or SIGTTIN.
+        setpgid(0, 0);
         for (const int stop : {SIGTSTP, SIGTTIN})
             signal(stop, SIG_DFL);
         for (const int stop : {SIGTSTP, SIGSTOP, SIGTTIN})
@@ -114,11 +122,8 @@ TEST(JobReports, TellEachStopInTurnAndTheEnd)
             break;
         kill(child, SIGCONT);
     }
-    close(reports[1]);
-    TerminalRun run;
     bool ended = false;
-    ReadJobReports(reports[0], run, ended);
-    close(reports[0]);
+    const TerminalRun run = ReportsRead(reports, ended);
     EXPECT_TRUE(ended);
     EXPECT_EQ(run.problem, "");
     EXPECT_EQ(run.stops, (std::vector<int>{SIGTSTP, SIGTTIN}));
@@ -132,11 +137,8 @@ TEST(JobReports, TellAShellThatNeverToldTheEnd)
 {
     int reports[2];
     ASSERT_EQ(pipe(reports), 0);
-    close(reports[1]);
-    TerminalRun run;
     bool ended = false;
-    ReadJobReports(reports[0], run, ended);
-    close(reports[0]);
+    const TerminalRun run = ReportsRead(reports, ended);
     EXPECT_FALSE(ended);
     EXPECT_EQ(run.problem, "the shell of the job told no end of it");
 }
