@@ -183,7 +183,13 @@ class Figures:
                 and self.time[FFTW, n] > self.time[FFTW, 8])
 
     def table(self, columns, mark):
-        """A table of one line per N; each column (title, the cell of a length)."""
+        """A table of one line per N; each column (title, the cell of a length). A column with
+        no figure at any N is refused: a method of WORDS whose rows the data lack."""
+        for title, cell in columns:
+            if not any(cell(n) for n in self.lengths):
+                raise Missing(f"{self.path} has no figure for the column \"{title}\" at any N: a"
+                              " method in WORDS needs its rows in the data, from a new run of"
+                              " dct_scaling (docs/development.md, \"How to add\")")
         out = ["| N" + "".join(f" | {title}" for title, _ in columns) + " |",
                "|---:" + "|---:" * len(columns) + "|"]
         for n in LENGTHS:

@@ -143,9 +143,11 @@ class TablesTest(Case):
         report = fixture(self.SHORT)
         report["times"].update({("Widget_dct", n): 50 * n for n in self.SHORT})
         header, rows, _ = self.table(report, "timing")
-        self.assertEqual(header, self.TIMING[:12] + ["Widget_dct µs"] + self.TIMING[12:]
+        # Its time after the named methods' times, before their ratios over FFTW.
+        at = self.TIMING.index("kept/FFTW")
+        self.assertEqual(header, self.TIMING[:at] + ["Widget_dct µs"] + self.TIMING[at:]
                          + ["Widget_dct/FFTW"])
-        self.assertEqual([row[12] for row in rows], ["0.1", "0.2", "0.4", "0.8"])
+        self.assertEqual([row[at] for row in rows], ["0.1", "0.2", "0.4", "0.8"])
         self.assertEqual([row[-1] for row in rows], ["5.00"] * 4)
         self.assertEqual(self.table(report, "error")[0], self.ERROR)
         report["errors"].update({("Widget_dct", n): 7e-16 for n in self.SHORT})
@@ -534,7 +536,10 @@ class FailureTest(Case):
                  ("choice", no_opencv, "lacks the OpenCV_dct or FFTW_REDFT10 rows from N = 16 to"
                                        " 1048576"),
                  ("runs", fixture(ALL[:15]), "lacks the SlowDCT or FastDCT rows"),
-                 ("accuracy", no_slow, "lacks the Accuracy/SlowDCT rows")]
+                 ("accuracy", no_slow, "lacks the Accuracy/SlowDCT rows"),
+                 # A method of WORDS with no rows (a new one before its run) is no empty column.
+                 ("timing", no_opencv, "has no figure for the column \"OpenCV µs\" at any N"),
+                 ("error", no_slow, "has no figure for the column \"err Slow\" at any N")]
         for name, report, message in cases:
             with self.subTest(name):
                 status, output, errors = run_script(report_file(report), name)
