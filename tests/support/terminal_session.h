@@ -33,13 +33,13 @@
 
 #include "openpty.h"
 #include "run_program.h"
+#include "slow_dct_call.h"
+#include "temporary_file.h"
+#include "terminal_model.h"
 
 #ifndef DCT_TEST_TIMEOUT_S
 #error "the terminal tests need ctest's timeout: declare them with dct_test's TIMEOUT"
 #endif
-#include "slow_dct_call.h"
-#include "temporary_file.h"
-#include "terminal_model.h"
 
 // The program the runs start: the build's own, through the build's emulator if any; or, where
 // the environment names Wine's loader (DCT_WINE) and a Windows build's program
@@ -466,6 +466,12 @@ inline std::string StepAwaited(const std::vector<Step>& steps, std::size_t next,
            (cueShown ? ", had shown, its delay running" : ", never showed");
 }
 
+// The end of a problem's report: what reached the terminal last.
+inline std::string LastBytes(const std::string& terminal)
+{
+    return "; the terminal's last bytes: " + Escaped(terminal, 160);
+}
+
 inline bool CueShown(const Step& step, const std::string& since)
 {
     if (!step.cue.empty())
@@ -687,7 +693,7 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
             if (now > deadline && run.problem.empty()) {
                 run.problem = DeadlineMissed(options.deadlineMs, deadlineMs) + ": " +
                               StepAwaited(options.steps, run.stepAt.size(), waiting) +
-                              "; the terminal's last bytes: " + Escaped(run.terminal, 160);
+                              LastBytes(run.terminal);
                 kill(program, SIGKILL);
                 kill(child, SIGKILL);
             }
@@ -699,7 +705,7 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
                               ": the program waits for a key no step types";
                 for (const int stop : run.stops)
                     run.problem += ", stopped by signal " + std::to_string(stop);
-                run.problem += "; the terminal's last bytes: " + Escaped(run.terminal, 160);
+                run.problem += LastBytes(run.terminal);
                 kill(program, SIGKILL);
                 kill(child, SIGKILL);
             }
@@ -752,7 +758,7 @@ inline TerminalRun RunOnTerminal(const std::string& input, const TerminalOptions
         if (run.problem.empty() && run.stepAt.size() < options.steps.size())
             run.problem = "the program ended before " +
                           StepAwaited(options.steps, run.stepAt.size(), waiting) +
-                          "; the terminal's last bytes: " + Escaped(run.terminal, 160);
+                          LastBytes(run.terminal);
         if (file >= 0)
             run.file = ReadAll(file);
         if (errors >= 0)
